@@ -1,0 +1,113 @@
+#include "TApplication.h"
+
+#include "TFont.h"
+#include "TForm.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+
+struct TApplication::Report {
+    QPointer<QMessageBox> box;
+};
+
+namespace {
+TApplication theApplication;
+}
+
+TApplication* const Application = &theApplication;
+
+TApplication::TApplication() : TComponent(nullptr), report_(std::make_unique<Report>()) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize(int& argc, char** argv)
+{
+    if (!QApplication::instance())
+        ownApp_ = std::make_unique<QApplication>(argc, argv);
+    Initialize();
+}
+
+void TApplication::Initialize()
+{
+    // The classic bevelled look, and the same colours whatever desktop theme is installed.
+    QApplication::setStyle(QStyleFactory::create("Windows"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    InstallFontSubstitutes();
+}
+
+std::string TApplication::Title() const
+{
+    return QGuiApplication::applicationDisplayName().toStdString();
+}
+
+void TApplication::SetTitle(const std::string& title)
+{
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TApplication::Run()
+{
+    if (mainForm_) {
+        mainForm_->Show();
+        QApplication::exec();
+    }
+    // Forms go before the platform they are built on.
+    DestroyComponents();
+    mainForm_ = nullptr;
+    ownApp_.reset();
+}
+
+void TApplication::HandleException(TObject* sender, const Exception& error)
+{
+    if (OnException)
+        OnException(sender, error);
+    else
+        ShowException(error);
+}
+
+void TApplication::ShowException(const Exception& error)
+{
+    // One report at a time: a failure while one is open is not shown, and the handler that
+    // failed runs anew at its next event, so a lasting fault is reported again once this
+    // report is closed.
+    if (report_->box)
+        return;
+    QWidget* parent = mainForm_ ? mainForm_->Handle() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
+                                QString::fromStdString(ReportText(error.Message())), QMessageBox::Ok,
+                                parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    report_->box = box;
+    // Not exec(): the message loop goes on, so the timers keep ticking while the report is open.
+    box->open();
+}
+
+QMessageBox* TApplication::OpenReport() const
+{
+    return report_->box;
+}
+
+void DispatchEvent(const TNotifyEvent& handler, TObject* sender)
+{
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const Exception& error) {
+        Application->HandleException(sender, error);
+    } catch (const std::exception& error) {
+        Application->HandleException(sender, Exception(error.what()));
+    }
+}
+
+std::string ReportText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "SysUtils.h"
+#include "TComponent.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QMessageBox;
+class TForm;
+
+/// A handler of an error that escaped an event handler.
+using TExceptionEvent = std::function<void(TObject* sender, const Exception& error)>;
+
+/// The program's one application object: platform set-up, title, forms, message loop and
+/// the error report.
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    /// Makes the platform ready, handing it its own options from the command line.
+    void Initialize(int& argc, char** argv);
+    /// As above, for a platform already made ready (tests make their own).
+    void Initialize();
+
+    std::string Title() const;
+    void SetTitle(const std::string& title);
+
+    /// Creates a form of class T owned by the application; the first becomes the main form.
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        reference = new T(this);
+        if (!mainForm_)
+            mainForm_ = reference;
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    /// Shows the main form and handles events until it closes.
+    void Run();
+
+    /// Reports an error that escaped a handler: OnException if set, else ShowException.
+    void HandleException(TObject* sender, const Exception& error);
+    /// The error report: a message box with the error's message and the title.
+    void ShowException(const Exception& error);
+    /// The error report now open, or nullptr.
+    QMessageBox* OpenReport() const;
+
+    TExceptionEvent OnException;
+
+private:
+    std::unique_ptr<QApplication> ownApp_;
+    TForm* mainForm_ = nullptr;
+    struct Report;
+    std::unique_ptr<Report> report_;
+};
+
+extern TApplication* const Application;
+
+/// The one road from the platform to a handler: runs it and hands any error it raises to
+/// Application->HandleException, so that no error crosses the platform's event loop.
+void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
+
+/// The full message of a report: a full stop is added when the last character sorts after it.
+std::string ReportText(const std::string& message);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TControl.h"
+
+/// A lowered box: top and left edges in the 3-D shadow colour, bottom and right edges in the
+/// 3-D highlight colour, the bottom-left corner pixel in shadow. One pixel thick it is a line.
+class TBevel : public TControl {
+public:
+    explicit TBevel(TComponent* owner);
+};

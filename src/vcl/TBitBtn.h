@@ -1,0 +1,18 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <string>
+
+/// A push button with a caption and a glyph left of it. Clicked by the mouse or by Space
+/// while it has the focus.
+class TBitBtn : public TControl {
+public:
+    explicit TBitBtn(TComponent* owner);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    /// The glyph bitmap holds numGlyphs images side by side: the first shown while enabled,
+    /// the second while disabled. Its lower-left pixel's colour is drawn as transparent.
+    void SetGlyph(const std::string& resource, int numGlyphs);
+};

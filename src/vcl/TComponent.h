@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// Root of every class of the layer, so that an event can name its sender.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+/// A handler of a plain event; it receives the component that sent it.
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+/// A named part of a form. An owner destroys the components it owns, newest first.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::vector<TComponent*>& Components() const { return components_; }
+
+protected:
+    /// Destroys the owned components now; a form calls it before its own window goes.
+    void DestroyComponents();
+
+private:
+    TComponent* owner_;
+    std::string name_;
+    std::vector<TComponent*> components_;
+};

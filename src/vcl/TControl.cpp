@@ -1,0 +1,127 @@
+#include "TControl.h"
+
+#include "TApplication.h"
+#include "TForm.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Far beyond any screen, yet far inside Qt's int geometry, whose right edge is x + w - 1.
+constexpr int32_t kQtCoordinateLimit = 1'000'000;
+
+int toQt(int32_t coordinate)
+{
+    return std::clamp(coordinate, -kQtCoordinateLimit, kQtCoordinateLimit);
+}
+
+} // namespace
+
+TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget)
+{
+    if (auto* form = dynamic_cast<TForm*>(owner))
+        widget_->setParent(form->ClientHandle());
+    left_ = widget_->x();
+    top_ = widget_->y();
+}
+
+TControl::~TControl()
+{
+    delete widget_;
+}
+
+int32_t TControl::Width() const
+{
+    return widget_->width();
+}
+
+int32_t TControl::Height() const
+{
+    return widget_->height();
+}
+
+void TControl::SetLeft(int32_t left)
+{
+    if (left == left_)
+        return;
+    left_ = left;
+    Place();
+}
+
+void TControl::SetTop(int32_t top)
+{
+    if (top == top_)
+        return;
+    top_ = top;
+    Place();
+}
+
+void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    left_ = left;
+    top_ = top;
+    widget_->resize(std::clamp(width, 0, kQtCoordinateLimit), std::clamp(height, 0, kQtCoordinateLimit));
+    Place();
+}
+
+void TControl::Place()
+{
+    widget_->move(toQt(left_), toQt(top_));
+}
+
+bool TControl::Visible() const
+{
+    return !widget_->isHidden();
+}
+
+void TControl::SetVisible(bool visible)
+{
+    widget_->setVisible(visible);
+}
+
+bool TControl::Enabled() const
+{
+    return !widget_->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    if (!enabled && widget_->hasFocus())
+        widget_->clearFocus();
+    widget_->setEnabled(enabled);
+}
+
+bool TControl::Focused() const
+{
+    return widget_->hasFocus();
+}
+
+void TControl::SetCursor(TCursor cursor)
+{
+    if (cursor == crHandPoint)
+        widget_->setCursor(Qt::PointingHandCursor);
+    else
+        widget_->unsetCursor();
+}
+
+void TControl::SetFont(const TFont& font)
+{
+    widget_->setFont(ToQFont(font));
+}
+
+void TControl::SetAccessibleName(const std::string& name)
+{
+    widget_->setAccessibleName(QString::fromStdString(name));
+}
+
+void TControl::SetAccessibleDescription(const std::string& description)
+{
+    widget_->setAccessibleDescription(QString::fromStdString(description));
+}
+
+void TControl::Click()
+{
+    DispatchEvent(OnClick, this);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TComponent.h"
+#include "TFont.h"
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+enum TCursor : int32_t { crDefault = 0, crHandPoint = -21 };
+
+/// A component with a place on a form. It wraps one Qt widget, which holds its properties,
+/// except the exact 32-bit position: Qt's geometry holds less, so the control keeps Left and
+/// Top and hands Qt a value clamped into what it can hold.
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+
+    int32_t Left() const { return left_; }
+    int32_t Top() const { return top_; }
+    int32_t Width() const;
+    int32_t Height() const;
+    void SetLeft(int32_t left);
+    void SetTop(int32_t top);
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    bool Enabled() const;
+    /// A focused control that disables itself hands the focus to its form, not to the next field.
+    void SetEnabled(bool enabled);
+    bool Focused() const;
+
+    void SetCursor(TCursor cursor);
+    virtual void SetFont(const TFont& font);
+    /// What an accessibility client reads as the control's name.
+    void SetAccessibleName(const std::string& name);
+    void SetAccessibleDescription(const std::string& description);
+
+    /// Runs OnClick through the one event dispatch.
+    virtual void Click();
+    TNotifyEvent OnClick;
+
+    /// The Qt widget behind the control.
+    QWidget* Handle() const { return widget_; }
+
+protected:
+    /// Takes ownership of the widget and places it on the owner's client area, if the owner
+    /// is a form.
+    TControl(TComponent* owner, QWidget* widget);
+
+private:
+    void Place();
+
+    QWidget* widget_;
+    int32_t left_ = 0;
+    int32_t top_ = 0;
+};

@@ -1,0 +1,58 @@
+#include "TEdit.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+bool isMenuShortcut(const QWidget* widget, const QKeyEvent* key)
+{
+    const QKeySequence pressed(key->keyCombination());
+    const auto actions = widget->window()->findChildren<QAction*>();
+    for (const QAction* action : actions)
+        if (action->isEnabled() && action->shortcut() == pressed)
+            return true;
+    return false;
+}
+
+class EditBox : public QLineEdit {
+protected:
+    bool event(QEvent* event) override
+    {
+        // A line edit claims Ctrl+X and the other editing keys before the menu sees them.
+        if (event->type() == QEvent::ShortcutOverride &&
+            isMenuShortcut(this, static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        selectAll();
+    }
+};
+
+QLineEdit* edit(QWidget* widget)
+{
+    return static_cast<QLineEdit*>(widget);
+}
+
+} // namespace
+
+TEdit::TEdit(TComponent* owner) : TControl(owner, new EditBox) {}
+
+std::string TEdit::Text() const
+{
+    return edit(Handle())->text().toStdString();
+}
+
+void TEdit::SetText(const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (value != edit(Handle())->text())
+        edit(Handle())->setText(value);
+}

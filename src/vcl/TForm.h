@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TComponent.h"
+#include "TFont.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class QMainWindow;
+class QWidget;
+class TControl;
+
+/// A top-level window: a menu bar above a client area of fixed size on which the form's
+/// controls stand. It owns its components.
+class TForm : public TComponent {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    /// The outer top-left corner on the screen.
+    void SetPosition(int32_t left, int32_t top);
+    /// The client area's size; the window can be neither resized nor maximised.
+    void SetClientSize(int32_t width, int32_t height);
+    void SetColor(TColor color);
+    void SetFont(const TFont& font);
+    /// The window icon, from a resource path such as ":/res/krellum.ico".
+    void SetIcon(const std::string& resource);
+    /// Tab moves through the given controls in this order.
+    void SetTabOrder(std::initializer_list<TControl*> controls);
+
+    void Show();
+    void Close();
+
+    /// True once OnActivate has run: the first time the window became the active form.
+    bool Activated() const { return activated_; }
+    TNotifyEvent OnActivate;
+
+    QMainWindow* Handle() const { return window_; }
+    QWidget* ClientHandle() const { return client_; }
+
+    /// What the platform calls when the window becomes the active window.
+    void Activate();
+
+private:
+    QMainWindow* window_;
+    QWidget* client_;
+    int32_t left_ = 0;
+    int32_t top_ = 0;
+    bool activated_ = false;
+};

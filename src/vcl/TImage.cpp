@@ -1,0 +1,79 @@
+#include "TImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+namespace {
+
+class PictureBox : public QWidget {
+public:
+    explicit PictureBox(TImage* image) : image_(image) {}
+
+    QPixmap picture;
+    bool autoSize = false;
+
+    void fit()
+    {
+        if (autoSize && !picture.isNull())
+            resize(picture.size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // No smoothing: on a high-density screen the picture grows by whole pixels.
+        QPainter(this).drawPixmap(0, 0, picture);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        pressed_ = event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        event->accept();
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        pressed_ = false;
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() != Qt::LeftButton || !pressed_)
+            return;
+        pressed_ = false;
+        // The position is relative to where the picture is now, so one that fell away from
+        // under the pointer since the press is missed.
+        if (rect().contains(event->position().toPoint()))
+            image_->Click();
+    }
+
+private:
+    TImage* image_;
+    bool pressed_ = false;
+};
+
+PictureBox* box(QWidget* widget)
+{
+    return static_cast<PictureBox*>(widget);
+}
+
+} // namespace
+
+TImage::TImage(TComponent* owner) : TControl(owner, new PictureBox(this)) {}
+
+void TImage::SetPicture(const std::string& resource)
+{
+    box(Handle())->picture = QPixmap(QString::fromStdString(resource));
+    box(Handle())->fit();
+    Handle()->update();
+}
+
+void TImage::SetAutoSize(bool autoSize)
+{
+    box(Handle())->autoSize = autoSize;
+    box(Handle())->fit();
+}

@@ -1,0 +1,39 @@
+#include "TLabel.h"
+
+#include <QLabel>
+
+namespace {
+
+QLabel* label(QWidget* widget)
+{
+    return static_cast<QLabel*>(widget);
+}
+
+} // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
+{
+    Handle()->setAutoFillBackground(true);
+    // A label's text is read through its caption; it must not swallow presses meant for others.
+    Handle()->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+std::string TLabel::Caption() const
+{
+    return label(Handle())->text().toStdString();
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    const QString value = QString::fromStdString(caption);
+    if (value == label(Handle())->text())
+        return;
+    label(Handle())->setText(value);
+    Handle()->adjustSize();
+}
+
+void TLabel::SetFont(const TFont& font)
+{
+    TControl::SetFont(font);
+    Handle()->adjustSize();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <string>
+
+/// A caption drawn on the form, sized to its text, on the form's colour.
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    /// Keeps the label as large as its caption in its font.
+    void SetFont(const TFont& font) override;
+};

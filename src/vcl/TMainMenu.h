@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TComponent.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+/// A key with its modifiers as the layout stores it: the key code in the low byte, plus
+/// scShift, scCtrl and scAlt.
+using TShortCut = uint16_t;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+
+/// One entry of a menu. An "&" in the caption marks the letter that chooses it; an item with
+/// items of its own opens them as a menu.
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* owner);
+    ~TMenuItem() override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    TShortCut ShortCut() const { return shortCut_; }
+    /// Works wherever the focus is in the window, shown beside the caption.
+    void SetShortCut(TShortCut shortCut);
+    void Add(TMenuItem* item);
+
+    /// Runs OnClick through the one event dispatch, as choosing the item does.
+    void Click();
+    TNotifyEvent OnClick;
+
+    QAction* Handle() const { return action_.get(); }
+
+private:
+    std::unique_ptr<QAction> action_;
+    std::unique_ptr<QMenu> menu_;
+    TShortCut shortCut_ = 0;
+};
+
+/// The menu bar of the form that owns it.
+class TMainMenu : public TComponent {
+public:
+    explicit TMainMenu(TComponent* owner);
+
+    void Add(TMenuItem* item);
+
+private:
+    QMenuBar* bar_;
+};

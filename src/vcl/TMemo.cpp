@@ -1,0 +1,38 @@
+#include "TMemo.h"
+
+#include <QPlainTextEdit>
+
+namespace {
+
+QPlainTextEdit* memo(QWidget* widget)
+{
+    return static_cast<QPlainTextEdit*>(widget);
+}
+
+} // namespace
+
+TMemo::TMemo(TComponent* owner) : TControl(owner, new QPlainTextEdit)
+{
+    QPlainTextEdit* box = memo(Handle());
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setWordWrapMode(QTextOption::WordWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->document()->setDocumentMargin(1);
+}
+
+std::vector<std::string> TMemo::Lines() const
+{
+    std::vector<std::string> lines;
+    for (const QString& line : memo(Handle())->toPlainText().split('\n'))
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+void TMemo::SetLines(const std::vector<std::string>& lines)
+{
+    QStringList text;
+    for (const std::string& line : lines)
+        text << QString::fromStdString(line);
+    memo(Handle())->setPlainText(text.join('\n'));
+}

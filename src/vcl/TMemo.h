@@ -1,0 +1,15 @@
+#pragma once
+
+#include "TControl.h"
+
+#include <string>
+#include <vector>
+
+/// A box of text lines, wrapped at its right edge, without scroll bars.
+class TMemo : public TControl {
+public:
+    explicit TMemo(TComponent* owner);
+
+    std::vector<std::string> Lines() const;
+    void SetLines(const std::vector<std::string>& lines);
+};

@@ -1,0 +1,13 @@
+# The pictures under res/ are what makepictures draws, byte for byte.
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${TOOL} ${OUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "makepictures failed: ${status}")
+endif()
+foreach(picture asteroid.bmp planet.bmp start.bmp krellum.ico)
+    file(SHA256 ${RES}/${picture} committed)
+    file(SHA256 ${OUT}/${picture} drawn)
+    if(NOT committed STREQUAL drawn)
+        message(FATAL_ERROR "${picture} differs from what makepictures draws")
+    endif()
+endforeach()
