@@ -9,17 +9,17 @@ class BevelBox : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Filled rectangles, not pen lines: on a high-density screen a line stays one device
+        // pixel thin, while a rectangle grows with the scale like everything else.
         QPainter p(this);
-        const int right = width() - 1;
-        const int bottom = height() - 1;
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(0, 0, right, 0);
-        p.drawLine(0, 0, 0, bottom);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(right, 0, right, bottom);
-        p.drawLine(0, bottom, right, bottom);
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawPoint(0, bottom);
+        const QColor shadow = palette().color(QPalette::Dark);
+        const QColor highlight = palette().color(QPalette::Light);
+        const int w = width(), h = height();
+        p.fillRect(0, 0, w, 1, shadow);
+        p.fillRect(0, 0, 1, h, shadow);
+        p.fillRect(w - 1, 0, 1, h, highlight);
+        p.fillRect(0, h - 1, w, 1, highlight);
+        p.fillRect(0, h - 1, 1, 1, shadow);
     }
 };
 

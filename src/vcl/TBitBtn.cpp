@@ -5,8 +5,48 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace {
+
+constexpr int kGlyphSpacing = 4;
+
+// Draws the glyph left of the caption with a fixed gap, the two centred together, on the
+// style's own button face.
+class GlyphButton : public QPushButton {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        p.drawControl(QStyle::CE_PushButtonBevel, option);
+
+        const QSize glyph = icon().isNull() ? QSize() : iconSize();
+        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int gap = glyph.isEmpty() || text().isEmpty() ? 0 : kGlyphSpacing;
+        int x = (width() - glyph.width() - gap - textWidth) / 2;
+        int y = 0;
+        if (isDown()) {
+            x += style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this);
+            y += style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this);
+        }
+        if (!glyph.isEmpty()) {
+            const QPixmap pixmap = icon().pixmap(glyph, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+            p.drawPixmap(x, y + (height() - glyph.height()) / 2, pixmap);
+            x += glyph.width() + gap;
+        }
+        p.drawItemText(QRect(x, y, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                       palette(), isEnabled(), text(), QPalette::ButtonText);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+};
 
 QPushButton* button(QWidget* widget)
 {
@@ -23,7 +63,7 @@ QPixmap transparentCopy(const QImage& image)
 
 } // namespace
 
-TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, new QPushButton)
+TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, new GlyphButton)
 {
     QObject::connect(button(Handle()), &QPushButton::clicked, [this] { Click(); });
 }

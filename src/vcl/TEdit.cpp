@@ -3,15 +3,25 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
+
+bool hasShortcut(const QList<QAction*>& actions, const QKeySequence& pressed)
+{
+    for (const QAction* action : actions)
+        if ((action->isEnabled() && action->shortcut() == pressed) ||
+            (action->menu() && hasShortcut(action->menu()->actions(), pressed)))
+            return true;
+    return false;
+}
 
 bool isMenuShortcut(const QWidget* widget, const QKeyEvent* key)
 {
     const QKeySequence pressed(key->keyCombination());
-    const auto actions = widget->window()->findChildren<QAction*>();
-    for (const QAction* action : actions)
-        if (action->isEnabled() && action->shortcut() == pressed)
+    for (const QMenuBar* bar : widget->window()->findChildren<QMenuBar*>())
+        if (hasShortcut(bar->actions(), pressed))
             return true;
     return false;
 }

@@ -1,0 +1,401 @@
+// The window as the player sees and handles it: its properties and menu, the look in the
+// three situations, the keyboard and focus, clicks on the objects, accessible names, and
+// sharp enlargement on a high-density screen.
+#include "Unit1.h"
+#include "vcl/TApplication.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QColor kWindowColour(52, 126, 188);
+
+QColor at(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Application->Initialize(); }
+    void init();
+    void cleanup();
+
+    void windowProperties();
+    void menu();
+    void readyLook();
+    void playingLook();
+    void overLook();
+    void longScoreLinePaintsOverTheAsteroidLane();
+    void tabOrder();
+    void focusAfterStart();
+    void hiddenFieldShowsNoFocusMark();
+    void f2FromAHiddenField();
+    void ctrlXFromAHiddenFieldEndsTheProgram();
+    void letterTypedIntoSpeedFailsAtNextTick();
+    void digitsTypedIntoSpeedMoveTheHiddenPlanet();
+    void click_data();
+    void click();
+    void clickOnHiddenObjectDoesNothing();
+    void secondPressOfADoubleClickIsNoHit();
+    void accessibleNames();
+    void highDensity();
+
+private:
+    QImage client() const { return form_->ClientHandle()->grab().toImage(); }
+    QWindow* window() const { return form_->Handle()->windowHandle(); }
+    // A client-area point in the window's own coordinates.
+    QPoint inWindow(int x, int y) const { return form_->ClientHandle()->mapTo(form_->Handle(), QPoint(x, y)); }
+    void compareWithReference(const QImage& image, const QString& name);
+    void play(int top1, int top2);
+
+    std::unique_ptr<TForm1> form_;
+    QStringList errors_;
+};
+
+void TestWindow::init()
+{
+    errors_.clear();
+    Application->OnException = [this](TObject*, const Exception& e) {
+        errors_ << QString::fromStdString(e.Message());
+    };
+    form_ = std::make_unique<TForm1>(nullptr);
+    for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
+        t->Handle()->blockSignals(true);
+    form_->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
+}
+
+void TestWindow::cleanup()
+{
+    form_.reset();
+    Application->OnException = nullptr;
+}
+
+void TestWindow::play(int top1, int top2)
+{
+    form_->start->Click();
+    form_->Image1->SetTop(top1);
+    form_->Image2->SetTop(top2);
+}
+
+void TestWindow::compareWithReference(const QImage& image, const QString& name)
+{
+    const QString path = QStringLiteral(KRELLUM_SOURCE_DIR "/tests/reference/") + name + ".png";
+    if (qEnvironmentVariableIsSet("KRELLUM_WRITE_REFERENCES"))
+        QVERIFY(image.save(path));
+    const QImage reference(path);
+    QVERIFY2(!reference.isNull(), qPrintable("no reference image " + path));
+    QCOMPARE(image.size(), reference.size());
+    // Font rendering may differ by a shade at a glyph's edge; anything more is a change.
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor a = image.pixelColor(x, y), b = reference.pixelColor(x, y);
+            if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 60)
+                ++differing;
+        }
+    QVERIFY2(differing <= image.width() * image.height() / 500,
+             qPrintable(QString("%1 pixels differ from %2").arg(differing).arg(path)));
+}
+
+void TestWindow::windowProperties()
+{
+    QMainWindow* w = form_->Handle();
+    QCOMPARE(w->windowTitle(), QString("Krellum"));
+    QCOMPARE(form_->ClientHandle()->size(), QSize(285, 425));
+    QCOMPARE(form_->ClientHandle()->mapTo(w, QPoint(0, 0)), QPoint(0, w->menuBar()->height()));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(w->frameGeometry().topLeft(), QPoint(193, 109));
+    QVERIFY(w->windowIcon().availableSizes().contains(QSize(32, 32)));
+    QCOMPARE(form_->ClientHandle()->palette().color(QPalette::Window), kWindowColour);
+    QCOMPARE(form_->Image1->Handle()->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(form_->Image2->Handle()->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(form_->Memo1->Lines(), (std::vector<std::string>{"Press The ", "Space ", "Objects", "To Aviod ",
+                                                              "Them ", "Hit Earth.", "", "Max 5 Hits.!!"}));
+}
+
+void TestWindow::menu()
+{
+    const QList<QAction*> bar = form_->Handle()->menuBar()->actions();
+    QCOMPARE(bar.size(), 1);
+    QCOMPARE(bar[0]->text(), QString("&File"));
+    const QList<QAction*> items = bar[0]->menu()->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->text(), QString("&New"));
+    QCOMPARE(items[0]->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(items[1]->text(), QString("E&xit"));
+    QCOMPARE(items[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+
+    // Alt+F opens the menu.
+    QTest::keyClick(form_->Handle(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(bar[0]->menu()->isVisible());
+    QTest::keyClick(bar[0]->menu(), Qt::Key_Escape);
+}
+
+void TestWindow::readyLook()
+{
+    const QImage img = client();
+    QCOMPARE(img.size(), QSize(285, 425));
+    QCOMPARE(at(img, 180, 200), kWindowColour);
+    const QColor light = form_->ClientHandle()->palette().color(QPalette::Light);
+    const QColor dark = form_->ClientHandle()->palette().color(QPalette::Dark);
+    // The ground line shows from x 90 to the right edge only, its left end in shadow.
+    QCOMPARE(at(img, 90, 400), dark);
+    for (int x = 91; x < 285; ++x)
+        QCOMPARE(at(img, x, 400), light);
+    for (int x = 0; x < 90; ++x)
+        QCOMPARE(at(img, x, 400), kWindowColour);
+    for (int y = 401; y < 425; ++y)
+        QCOMPARE(at(img, 200, y), kWindowColour);
+    // The side panel's edge, its bottom end in shadow.
+    for (int y = 0; y < 399; ++y)
+        QCOMPARE(at(img, 90, y), light);
+    QCOMPARE(at(img, 90, 399), dark);
+    // Nothing in the lanes before Start.
+    for (int y = 0; y < 400; ++y)
+        for (int x = 91; x < 285; ++x)
+            QCOMPARE(at(img, x, y), kWindowColour);
+    compareWithReference(img, "ready");
+}
+
+void TestWindow::playingLook()
+{
+    play(40, 150);
+    QImage img = client();
+    // Opaque pictures whose corners are the window colour, so their squares do not show.
+    for (const QPoint& corner : {QPoint(95, 40), QPoint(169, 40), QPoint(95, 114), QPoint(169, 114),
+                                 QPoint(195, 150), QPoint(269, 150), QPoint(195, 224), QPoint(269, 224)})
+        QCOMPARE(at(img, corner.x(), corner.y()), kWindowColour);
+    QVERIFY(at(img, 132, 77) != kWindowColour);
+    QVERIFY(at(img, 232, 187) != kWindowColour);
+    QCOMPARE(at(img, 132, 30), kWindowColour);
+    compareWithReference(img, "playing");
+
+    // The README's picture of a game in play: the whole window with its menu bar.
+    if (qEnvironmentVariableIsSet("KRELLUM_WRITE_REFERENCES"))
+        QVERIFY(form_->Handle()->grab().save(KRELLUM_SOURCE_DIR "/docs/playing.png"));
+}
+
+void TestWindow::overLook()
+{
+    play(120, 260);
+    form_->point->SetText("3");
+    form_->tid->SetText("40");
+    form_->fejl->SetText("5");
+    form_->Timer3->Timer();
+    QCOMPARE(form_->Label1->Caption(), std::string("Score: 46"));
+    compareWithReference(client(), "over");
+}
+
+void TestWindow::longScoreLinePaintsOverTheAsteroidLane()
+{
+    play(30, 0);
+    form_->Label1->SetCaption("Score: 2147483647");
+    QVERIFY(form_->Label1->Handle()->geometry().right() > 100);
+    const QImage img = client();
+    // Behind the label the window colour or its text, not the rock under it; the panel's
+    // edge, made later, still paints over the label.
+    const QColor rock = at(img, 132, 75);
+    QVERIFY(rock != kWindowColour);
+    int rockPixels = 0;
+    for (int x = 95; x <= form_->Label1->Handle()->geometry().right() && x < 170; ++x)
+        for (int y = 48; y < 70; ++y) {
+            const QColor c = at(img, x, y);
+            if (c != kWindowColour && qAbs(c.red() - c.blue()) < 40 && c.red() > 60)
+                ++rockPixels;
+        }
+    QCOMPARE(rockPixels, 0);
+    QCOMPARE(at(img, 90, 60), form_->ClientHandle()->palette().color(QPalette::Light));
+}
+
+void TestWindow::tabOrder()
+{
+    QCOMPARE(QApplication::focusWidget(), form_->start->Handle());
+    const QList<TControl*> cycle{form_->speed1, form_->speed2, form_->speed3, form_->fartplus, form_->start};
+    for (TControl* next : cycle) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next->Handle());
+    }
+}
+
+void TestWindow::focusAfterStart()
+{
+    QTest::keyClick(form_->start->Handle(), Qt::Key_Space);
+    QVERIFY(!form_->start->Enabled());
+    QVERIFY(form_->Image1->Visible());
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+    QCOMPARE(QApplication::activeWindow(), form_->Handle());
+    QTest::keyClick(form_->Handle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->speed1->Handle());
+}
+
+void TestWindow::hiddenFieldShowsNoFocusMark()
+{
+    form_->start->Handle()->clearFocus();
+    const QImage unfocused = client();
+    form_->start->Handle()->setFocus(Qt::TabFocusReason);
+    QVERIFY(client() != unfocused);
+    for (TEdit* hidden : {form_->speed1, form_->speed2, form_->speed3, form_->fartplus}) {
+        hidden->Handle()->setFocus(Qt::TabFocusReason);
+        QVERIFY(hidden->Focused());
+        QCOMPARE(client(), unfocused);
+    }
+}
+
+void TestWindow::f2FromAHiddenField()
+{
+    play(100, 100);
+    form_->fejl->SetText("3");
+    QTest::keyClick(form_->Handle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->speed1->Handle());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(form_->fejl->Text(), std::string("0"));
+    QVERIFY(!form_->Image1->Visible());
+    QVERIFY(form_->start->Enabled());
+}
+
+void TestWindow::ctrlXFromAHiddenFieldEndsTheProgram()
+{
+    form_->speed2->SetText("123");
+    QTest::keyClick(form_->start->Handle(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->speed2->Handle());
+    QVERIFY(static_cast<QLineEdit*>(form_->speed2->Handle())->hasSelectedText());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!form_->Handle()->isVisible());
+    QCOMPARE(form_->speed2->Text(), std::string("123"));
+}
+
+void TestWindow::letterTypedIntoSpeedFailsAtNextTick()
+{
+    play(0, 0);
+    QTest::keyClick(form_->Handle(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    QCOMPARE(form_->speed1->Text(), std::string("a"));
+    QVERIFY(errors_.isEmpty());
+    form_->Timer2->Timer();
+    QCOMPARE(errors_, QStringList{"'a' is not a valid integer value"});
+    QCOMPARE(form_->Image1->Top(), 0);
+}
+
+void TestWindow::digitsTypedIntoSpeedMoveTheHiddenPlanet()
+{
+    QTest::keyClick(form_->start->Handle(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "40");
+    QCOMPARE(form_->speed2->Text(), std::string("40"));
+    form_->Timer4->Timer();
+    QCOMPARE(form_->Image2->Top(), 40);
+    QVERIFY(!form_->Image2->Visible());
+    QVERIFY(errors_.isEmpty());
+}
+
+void TestWindow::click_data()
+{
+    QTest::addColumn<int>("pressY");     // client y of the press; the asteroid stands at Top 100
+    QTest::addColumn<int>("fallBy");     // how far it falls between press and release
+    QTest::addColumn<int>("releaseY");   // client y of the release
+    QTest::addColumn<bool>("hit");
+
+    QTest::newRow("click") << 130 << 0 << 130 << true;
+    QTest::newRow("falls a little, still under the pointer") << 160 << 8 << 160 << true;
+    QTest::newRow("falls away from under the pointer") << 103 << 8 << 103 << false;
+    QTest::newRow("released beside it") << 130 << 0 << 190 << false;
+    QTest::newRow("pressed beside it, released on it") << 90 << 0 << 130 << false;
+}
+
+void TestWindow::click()
+{
+    QFETCH(int, pressY);
+    QFETCH(int, fallBy);
+    QFETCH(int, releaseY);
+    QFETCH(bool, hit);
+    play(100, 0);
+    form_->speed1->SetText(QByteArray::number(fallBy).toStdString());
+    QTest::mousePress(window(), Qt::LeftButton, {}, inWindow(130, pressY));
+    if (fallBy)
+        form_->Timer2->Timer();
+    QCOMPARE(form_->Image1->Top(), 100 + fallBy);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, inWindow(130, releaseY));
+    QCOMPARE(form_->point->Text(), std::string(hit ? "1" : "0"));
+    QCOMPARE(form_->Image1->Top(), hit ? -25 : 100 + fallBy);
+}
+
+void TestWindow::clickOnHiddenObjectDoesNothing()
+{
+    QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(130, 30));
+    QCOMPARE(form_->point->Text(), std::string("0"));
+    QCOMPARE(form_->speed1->Text(), std::string("0"));
+}
+
+void TestWindow::secondPressOfADoubleClickIsNoHit()
+{
+    // The object, sent to -25 by the first click, is still under the pointer at the second.
+    play(0, 0);
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, inWindow(130, 40));
+    QCOMPARE(form_->point->Text(), std::string("1"));
+    QCOMPARE(form_->Image1->Top(), -25);
+    // A later click, past the double-click time, counts again.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(130, 40));
+    QCOMPARE(form_->point->Text(), std::string("2"));
+}
+
+void TestWindow::accessibleNames()
+{
+    const auto name = [](TControl* c) {
+        return QAccessible::queryAccessibleInterface(c->Handle())->text(QAccessible::Name);
+    };
+    QCOMPARE(name(form_->tid), QString("Time"));
+    QCOMPARE(name(form_->point), QString("Hits"));
+    QCOMPARE(name(form_->fejl), QString("Faults"));
+    QCOMPARE(name(form_->start), QString("Start"));
+    QCOMPARE(name(form_->Image1), QString("Asteroid"));
+    QCOMPARE(name(form_->Image2), QString("Planet"));
+    QAccessibleInterface* score = QAccessible::queryAccessibleInterface(form_->Label1->Handle());
+    QCOMPARE(score->text(QAccessible::Name), QString("Score: 0"));
+    QCOMPARE(score->text(QAccessible::Description), QString("Score"));
+}
+
+void TestWindow::highDensity()
+{
+    const qreal ratio = form_->Handle()->devicePixelRatio();
+    if (ratio != 2)
+        QSKIP("runs with QT_SCALE_FACTOR=2");
+    play(40, 150);
+    const QImage img = form_->ClientHandle()->grab().toImage();
+    QCOMPARE(img.size(), QSize(570, 850));
+    // Each picture pixel becomes a 2 by 2 block of one colour.
+    for (int y = 40; y < 115; ++y)
+        for (int x = 95; x < 170; ++x) {
+            const QColor c = img.pixelColor(2 * x, 2 * y);
+            QCOMPARE(img.pixelColor(2 * x + 1, 2 * y), c);
+            QCOMPARE(img.pixelColor(2 * x, 2 * y + 1), c);
+            QCOMPARE(img.pixelColor(2 * x + 1, 2 * y + 1), c);
+        }
+    // The ground line is two device pixels thick and still the highlight colour.
+    const QColor light = form_->ClientHandle()->palette().color(QPalette::Light);
+    QCOMPARE(img.pixelColor(400, 800), light);
+    QCOMPARE(img.pixelColor(400, 801), light);
+    compareWithReference(img, "playing-2x");
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
