@@ -1,6 +1,7 @@
 // A timer changes nothing when given a value it has, restarts its period on a new interval,
 // stays off when its interval changes while off, merges missed ticks, holds its ticks until
-// its form has activated, and hands a handler's error to the application's report.
+// its form has activated, hands a handler's error to the application's report, and reports
+// a start the platform refuses.
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 #include "vcl/TTimer.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 class TestTimer : public QObject {
     Q_OBJECT
@@ -30,6 +32,7 @@ private slots:
     void missedTicksMerge();
     void noTickBeforeFormActivates();
     void handlerErrorGoesToReport();
+    void refusedStartIsReported();
 
 private:
     std::unique_ptr<TForm> form_;
@@ -145,6 +148,26 @@ void TestTimer::handlerErrorGoesToReport()
     timer_->Timer();
     QCOMPARE(reported, std::string("'x' is not a valid integer value"));
     QCOMPARE(reportedSender, static_cast<TObject*>(timer_));
+}
+
+void TestTimer::refusedStartIsReported()
+{
+    // A thread without an event loop is a place where the platform cannot start a timer.
+    std::string reported;
+    bool running = true;
+    bool enabled = false;
+    std::thread([&] {
+        TTimer timer(nullptr);
+        timer.SetEnabled(false);
+        timer.SetOnTimer([](TObject*) {});
+        Application->OnException = [&](TObject*, const Exception& e) { reported = e.Message(); };
+        DispatchEvent([&](TObject*) { timer.SetEnabled(true); }, &timer);
+        running = timer.Running();
+        enabled = timer.Enabled();
+    }).join();
+    QCOMPARE(reported, std::string("Not enough timers available"));
+    QVERIFY(!running);
+    QVERIFY(enabled);
 }
 
 QTEST_MAIN(TestTimer)

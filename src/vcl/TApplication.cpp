@@ -4,8 +4,8 @@
 #include "TForm.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -76,15 +76,24 @@ void TApplication::ShowException(const Exception& error)
     // report is closed.
     if (report_->box)
         return;
-    QWidget* parent = mainForm_ ? mainForm_->Handle() : nullptr;
+    QPointer<QWidget> active = QApplication::activeWindow();
+    QWidget* parent = mainForm_ ? mainForm_->Handle() : active.data();
     auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
                                 QString::fromStdString(ReportText(error.Message())), QMessageBox::Ok,
                                 parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal to the whole program, and shown rather than exec()'d: the message loop goes on,
+    // so the timers keep ticking while the report is open. (open() would make it modal to
+    // its parent window only.)
     box->setWindowModality(Qt::ApplicationModal);
     report_->box = box;
-    // Not exec(): the message loop goes on, so the timers keep ticking while the report is open.
-    box->open();
+    // Closing the report gives the focus back to the window that had it, as it was before
+    // the report; not every desktop does that for a program by itself.
+    QObject::connect(box, &QDialog::finished, [active] {
+        if (active && active->isVisible())
+            active->activateWindow();
+    });
+    box->show();
 }
 
 QMessageBox* TApplication::OpenReport() const

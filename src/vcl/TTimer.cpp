@@ -59,8 +59,11 @@ void TTimer::Update()
     if (!enabled_ || timer_->interval() <= 0 || !onTimer_)
         return;
     timer_->start();
-    if (!timer_->isActive())
+    // A refused start leaves Qt's timer "active" with the id 0, which no real timer has.
+    if (timer_->timerId() <= 0) {
+        timer_->stop();
         throw EOutOfResources("Not enough timers available");
+    }
 }
 
 void TTimer::Timer()

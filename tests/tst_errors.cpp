@@ -1,0 +1,244 @@
+// Start-up and the error report as the player meets them: the report's text, caption, icon
+// and button; the window refusing input while a report is open, with ticks going on; one
+// report at a time; activation once, before any tick; Run ending on Exit.
+#include "Unit1.h"
+#include "vcl/TApplication.h"
+
+#include <QAbstractButton>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+class TestErrors : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void report_data();
+    void report();
+    void windowRefusesInputWhileReportIsOpen();
+    void ticksGoOnWhileReportIsOpen();
+    void secondFailureOpensNoSecondReport();
+    void activationOnceBeforeAnyTick();
+    void runEndsOnExit();
+
+private:
+    QMessageBox* failATick(const std::string& speed1);
+    void closeReport(QMessageBox* box);
+    QWindow* window() const { return form_->Handle()->windowHandle(); }
+    QPoint inWindow(int x, int y) const { return form_->ClientHandle()->mapTo(form_->Handle(), QPoint(x, y)); }
+
+    std::unique_ptr<TForm1> form_;
+};
+
+namespace {
+
+int openReports()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+void TestErrors::initTestCase()
+{
+    Application->Initialize();
+    Application->SetTitle("Krellum");
+}
+
+void TestErrors::init()
+{
+    form_ = std::make_unique<TForm1>(nullptr);
+    // Ticks are delivered by the test, as the platform would deliver them.
+    for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
+        t->Handle()->blockSignals(true);
+    form_->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
+}
+
+void TestErrors::cleanup()
+{
+    if (QMessageBox* box = Application->OpenReport())
+        closeReport(box);
+    form_.reset();
+}
+
+QMessageBox* TestErrors::failATick(const std::string& speed1)
+{
+    form_->start->Click();
+    form_->speed1->SetText(speed1);
+    form_->Timer2->Timer();
+    QMessageBox* box = Application->OpenReport();
+    if (box && !QTest::qWaitForWindowActive(box))
+        return nullptr;
+    return box;
+}
+
+void TestErrors::closeReport(QMessageBox* box)
+{
+    QPointer<QMessageBox> watched(box);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!watched);
+}
+
+void TestErrors::report_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a letter") << "x" << "'x' is not a valid integer value.";
+    QTest::newRow("an empty field") << "" << "'' is not a valid integer value.";
+    QTest::newRow("a trailing blank") << "8 " << "'8 ' is not a valid integer value.";
+}
+
+void TestErrors::report()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    form_->tid->SetText("7");
+    QMessageBox* box = failATick(typed.toStdString());
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->windowTitle(), QString("Krellum"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    // The failed tick is not resumed: the asteroid did not move.
+    QCOMPARE(form_->Image1->Top(), 0);
+
+    closeReport(box);
+    QTRY_VERIFY(form_->Handle()->isActiveWindow());
+    // Becoming active again is no new activation: the counters keep their values.
+    QCOMPARE(form_->tid->Text(), std::string("7"));
+    // The game goes on: the next tick with a readable speed runs the handler anew.
+    form_->speed1->SetText("8");
+    form_->Timer2->Timer();
+    QCOMPARE(form_->Image1->Top(), 8);
+    QVERIFY(!Application->OpenReport());
+}
+
+void TestErrors::windowRefusesInputWhileReportIsOpen()
+{
+    form_->Image1->SetTop(100);
+    QVERIFY(failATick("x"));
+    form_->fejl->SetText("3");
+
+    // A click on the asteroid, through the platform's own mouse path.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(130, 130));
+    QCOMPARE(form_->point->Text(), std::string("0"));
+    QCOMPARE(form_->Image1->Top(), 100);
+
+    // F2 and Ctrl+X, whether they reach the report (which has the focus) or the window.
+    for (QWindow* target : {QGuiApplication::focusWindow(), window()}) {
+        QTest::keyClick(target, Qt::Key_F2);
+        QTest::keyClick(target, Qt::Key_X, Qt::ControlModifier);
+    }
+    QCOMPARE(form_->fejl->Text(), std::string("3"));
+    QVERIFY(!form_->start->Enabled());
+    QVERIFY(form_->Handle()->isVisible());
+
+    // A click on the menu bar opens no menu.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(10, 5));
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestErrors::ticksGoOnWhileReportIsOpen()
+{
+    QVERIFY(failATick("x"));
+    form_->speed2->SetText("6");
+    form_->Timer1->Timer();
+    form_->Timer4->Timer();
+    form_->Timer3->Timer();
+    QCOMPARE(form_->tid->Text(), std::string("1"));
+    QCOMPARE(form_->Image2->Top(), 6);
+    QCOMPARE(form_->Label1->Caption(), std::string("Score: 0"));
+}
+
+void TestErrors::secondFailureOpensNoSecondReport()
+{
+    QMessageBox* box = failATick("x");
+    QVERIFY(box);
+    form_->speed1->SetText("y");
+    form_->Timer2->Timer();
+    QCOMPARE(Application->OpenReport(), box);
+    QCOMPARE(box->text(), QString("'x' is not a valid integer value."));
+    QCOMPARE(openReports(), 1);
+
+    // The fault still there after OK is reported again at its next tick.
+    closeReport(box);
+    form_->Timer2->Timer();
+    QVERIFY(Application->OpenReport());
+    QCOMPARE(Application->OpenReport()->text(), QString("'y' is not a valid integer value."));
+    QCOMPARE(openReports(), 1);
+}
+
+void TestErrors::activationOnceBeforeAnyTick()
+{
+    TForm1 fresh(nullptr);
+    for (TTimer* t : {fresh.Timer1, fresh.Timer2, fresh.Timer3, fresh.Timer4})
+        t->Handle()->blockSignals(true);
+    // The planet's timer runs from creation; a tick of it before activation is dropped,
+    // and never meets the empty speed field.
+    QVERIFY(fresh.Timer4->Running());
+    fresh.Timer4->Timer();
+    QCOMPARE(fresh.Image2->Top(), 0);
+    QVERIFY(!Application->OpenReport());
+
+    fresh.Show();
+    QVERIFY(QTest::qWaitForWindowActive(fresh.Handle()));
+    QCOMPARE(fresh.speed2->Text(), std::string("0"));
+    fresh.speed2->SetText("5");
+    fresh.Timer4->Timer();
+    QCOMPARE(fresh.Image2->Top(), 5);
+
+    // Another program's window taking the focus and giving it back is no new activation.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    fresh.Handle()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fresh.Handle()));
+    QCOMPARE(fresh.speed2->Text(), std::string("5"));
+}
+
+void TestErrors::runEndsOnExit()
+{
+    form_.reset();
+    Application->CreateForm(Form1);
+    QVERIFY(Form1);
+    bool activatedBeforeExit = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(Form1->Handle()));
+        activatedBeforeExit = Form1->tid->Text() == "0";
+        Form1->Exit1->Click();
+    });
+    // Guards the test: a Run that never ends fails here instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool guardFired = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        QApplication::exit(1);
+    });
+    guard.start(10000);
+    Application->Run();
+    QVERIFY(!guardFired);
+    QVERIFY(activatedBeforeExit);
+    QVERIFY(!Application->MainForm());
+}
+
+QTEST_MAIN(TestErrors)
+#include "tst_errors.moc"
