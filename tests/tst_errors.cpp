@@ -1,6 +1,6 @@
 // Start-up and the error report as the player meets them: the report's text, caption, icon
 // and button; the window refusing input while a report is open, with ticks going on; one
-// report at a time; activation once, before any tick; Run ending on Exit.
+// report at a time, a lasting fault once; activation once, before any tick; Run ending on Exit.
 #include "Unit1.h"
 #include "vcl/TApplication.h"
 
@@ -26,6 +26,7 @@ private slots:
     void windowRefusesInputWhileReportIsOpen();
     void ticksGoOnWhileReportIsOpen();
     void secondFailureOpensNoSecondReport();
+    void lastingFaultIsReportedOnce();
     void activationOnceBeforeAnyTick();
     void runEndsOnExit();
 
@@ -183,6 +184,31 @@ void TestErrors::secondFailureOpensNoSecondReport()
     QVERIFY(Application->OpenReport());
     QCOMPARE(Application->OpenReport()->text(), QString("'y' is not a valid integer value."));
     QCOMPARE(openReports(), 1);
+}
+
+void TestErrors::lastingFaultIsReportedOnce()
+{
+    // Before Start only the planet's timer runs: a letter in its speed field fails each tick.
+    form_->speed2->SetText("a");
+    form_->Timer4->Timer();
+    QMessageBox* box = Application->OpenReport();
+    QVERIFY(box);
+    closeReport(box);
+    form_->Timer4->Timer();
+    form_->Timer4->Timer();
+    QVERIFY(!Application->OpenReport());
+
+    // The player can mend it now: typed over, the field works, and a new fault is reported.
+    QTest::keyClick(form_->start->Handle(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->speed2->Handle());
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    form_->Timer4->Timer();
+    QCOMPARE(form_->Image2->Top(), 3);
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    form_->Timer4->Timer();
+    QVERIFY(Application->OpenReport());
+    QCOMPARE(Application->OpenReport()->text(), QString("'3a' is not a valid integer value."));
 }
 
 void TestErrors::activationOnceBeforeAnyTick()

@@ -10,8 +10,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <map>
+
 struct TApplication::Report {
     QPointer<QMessageBox> box;
+    // Per sender, the message last reported for it, until one of its handlers runs through.
+    std::map<const TObject*, std::string> shown;
 };
 
 namespace {
@@ -22,7 +26,11 @@ TApplication* const Application = &theApplication;
 
 TApplication::TApplication() : TComponent(nullptr), report_(std::make_unique<Report>()) {}
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    // Forms go while the report they may still name is there.
+    DestroyComponents();
+}
 
 void TApplication::Initialize(int& argc, char** argv)
 {
@@ -63,17 +71,32 @@ void TApplication::Run()
 
 void TApplication::HandleException(TObject* sender, const Exception& error)
 {
-    if (OnException)
+    if (OnException) {
         OnException(sender, error);
-    else
-        ShowException(error);
+        return;
+    }
+    // A field left holding bad text fails at every tick of its timer: it is reported once,
+    // not again each tick, or the report would come back at once after every OK and the
+    // player could neither mend the field nor leave the program (both need the window).
+    auto shown = report_->shown.find(sender);
+    if (shown != report_->shown.end() && shown->second == error.Message())
+        return;
+    if (report_->box)
+        return;
+    report_->shown[sender] = error.Message();
+    ShowException(error);
+}
+
+void TApplication::Forget(const TObject* sender)
+{
+    if (!report_->shown.empty())
+        report_->shown.erase(sender);
 }
 
 void TApplication::ShowException(const Exception& error)
 {
-    // One report at a time: a failure while one is open is not shown, and the handler that
-    // failed runs anew at its next event, so a lasting fault is reported again once this
-    // report is closed.
+    // One report at a time: a failure while one is open is not shown; the handler that
+    // failed runs anew at its next event.
     if (report_->box)
         return;
     QPointer<QWidget> active = QApplication::activeWindow();
@@ -107,6 +130,7 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender)
         return;
     try {
         handler(sender);
+        Application->Forget(sender);
     } catch (const Exception& error) {
         Application->HandleException(sender, error);
     } catch (const std::exception& error) {

@@ -42,8 +42,11 @@ public:
     /// Shows the main form and handles events until it closes.
     void Run();
 
-    /// Reports an error that escaped a handler: OnException if set, else ShowException.
+    /// Reports an error that escaped a handler: OnException if set, else ShowException,
+    /// unless a report is open or this sender's last report had the same message.
     void HandleException(TObject* sender, const Exception& error);
+    /// A handler of sender ran to its end, or sender is gone: its next error is a new one.
+    void Forget(const TObject* sender);
     /// The error report: a message box with the error's message and the title.
     void ShowException(const Exception& error);
     /// The error report now open, or nullptr.

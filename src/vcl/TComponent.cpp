@@ -1,5 +1,7 @@
 #include "TComponent.h"
 
+#include "TApplication.h"
+
 #include <algorithm>
 
 TComponent::TComponent(TComponent* owner) : owner_(owner)
@@ -11,6 +13,8 @@ TComponent::TComponent(TComponent* owner) : owner_(owner)
 TComponent::~TComponent()
 {
     DestroyComponents();
+    if (this != Application)
+        Application->Forget(this);
     if (owner_) {
         auto& siblings = owner_->components_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
