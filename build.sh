@@ -6,10 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake qt6-base-dev fonts-liberation fonts-liberation2 fontconfig)
+# The desktop tests' X server, window manager and tools, and the desktop entry's checker.
+test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils)
 
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -27,7 +29,7 @@ build() {
 
 case "${1:-}" in
 run)
-    install_missing
+    install_missing "${packages[@]}"
     build
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "Krellum needs a graphical desktop, and this session has no display to open its window on."
@@ -36,7 +38,7 @@ run)
     exec build/krellum
     ;;
 test)
-    install_missing
+    install_missing "${packages[@]}" "${test_packages[@]}"
     build
     ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;

@@ -45,6 +45,8 @@ void TApplication::Initialize()
     QApplication::setStyle(QStyleFactory::create("Windows"));
     QApplication::setPalette(QApplication::style()->standardPalette());
     InstallFontSubstitutes();
+    // The desktop matches the window to the installed entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
 }
 
 std::string TApplication::Title() const
