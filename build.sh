@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up everything Krellum needs on Debian 12, builds it, then plays it or tests it.
 #   ./build.sh run    install what is missing, build, start the game
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh test   install what is missing, build, run every test, then build with the
+#                     sanitizers and run every test again, the fuzzer among them
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake qt6-base-dev fonts-liberation fonts-liberation2 fontconfig)
-# The desktop tests' X server, window manager and tools, and the desktop entry's checker.
-test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils)
+# The desktop tests' X server, window manager and tools, the desktop entry's checker, and
+# clang with its sanitizer and fuzzer run-times for the sanitizer build.
+test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -23,14 +25,14 @@ install_missing() {
 }
 
 build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j"$(nproc)"
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j"$(nproc)"
 }
 
 case "${1:-}" in
 run)
     install_missing "${packages[@]}"
-    build
+    build default
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "Krellum needs a graphical desktop, and this session has no display to open its window on."
         exit 1
@@ -39,8 +41,11 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${test_packages[@]}"
-    build
-    ctest --test-dir build --output-on-failure -j"$(nproc)"
+    build default
+    ctest --preset default -j"$(nproc)"
+    # Again with AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing.
+    build sanitize
+    ctest --preset sanitize -j"$(nproc)"
     ;;
 *)
     echo "usage: $0 run|test" >&2

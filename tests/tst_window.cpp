@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -54,6 +55,7 @@ private slots:
     void clickOnHiddenObjectDoesNothing();
     void secondPressOfADoubleClickIsNoHit();
     void accessibleNames();
+    void farEndOfTheRangeStaysDrawable();
     void highDensity();
 
 private:
@@ -372,6 +374,27 @@ void TestWindow::accessibleNames()
     QAccessibleInterface* score = QAccessible::queryAccessibleInterface(form_->Label1->Handle());
     QCOMPARE(score->text(QAccessible::Name), QString("Score: 0"));
     QCOMPARE(score->text(QAccessible::Description), QString("Score"));
+}
+
+void TestWindow::farEndOfTheRangeStaysDrawable()
+{
+    // The lowest speed there is sends the asteroid to the lowest Top there is, and it stays.
+    play(0, 100);
+    form_->speed1->SetText("$80000000");
+    form_->Timer2->Timer();
+    QCOMPARE(form_->Image1->Top(), INT_MIN);
+    QVERIFY(form_->Image1->Handle()->y() >= -1000000);
+    const QImage img = client();
+    for (int y = 0; y < 400; y += 5)
+        QCOMPARE(at(img, 132, y), kWindowColour);
+    // The window still takes clicks: the planet counts a hit.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(230, 130));
+    QCOMPARE(form_->point->Text(), std::string("1"));
+    // Once more the same speed wraps it round to the top, where it shows again.
+    form_->Timer2->Timer();
+    QCOMPARE(form_->Image1->Top(), 0);
+    QVERIFY(at(client(), 132, 37) != kWindowColour);
+    QVERIFY(errors_.isEmpty());
 }
 
 void TestWindow::highDensity()
