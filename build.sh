@@ -3,6 +3,7 @@
 #   ./build.sh run    install what is missing, build, start the game
 #   ./build.sh test   install what is missing, build, run every test, then build with the
 #                     sanitizers and run every test again, the fuzzer among them
+#   ./build.sh bench  install what is missing, build in Release, print the benchmark table
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,6 +30,9 @@ build() {
     cmake --build --preset "$1" -j"$(nproc)"
 }
 
+# The benchmarks' X server (no window manager), input, Google Benchmark and callgrind.
+bench_packages=(xvfb xdotool libbenchmark-dev valgrind)
+
 case "${1:-}" in
 run)
     install_missing "${packages[@]}"
@@ -47,8 +51,19 @@ test)
     build sanitize
     ctest --preset sanitize -j"$(nproc)"
     ;;
+bench)
+    install_missing "${packages[@]}" "${bench_packages[@]}"
+    build release
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+    xvfb=$!
+    trap 'kill $xvfb 2>/dev/null; rm -f "$display_file"' EXIT
+    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+    DISPLAY=":$(cat "$display_file")" build-release/bench/driver build-release/krellum \
+        build-release/bench/bare build-release/bench/inproc "${KRELLUM_BENCH_RUNS:-5}"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|bench" >&2
     exit 2
     ;;
 esac

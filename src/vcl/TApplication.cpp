@@ -30,6 +30,9 @@ TApplication::~TApplication()
 {
     // Forms go while the report they may still name is there.
     DestroyComponents();
+    // Run() ends the platform; if it never ran, this is the program's exit, when Qt's own
+    // globals may already be gone, and the platform is left to the ending process.
+    (void)ownApp_.release();
 }
 
 void TApplication::Initialize(int& argc, char** argv)

@@ -106,6 +106,9 @@ void TForm::Show()
     window_->setFixedSize(window_->size());
     window_->move(left_, top_);
     window_->show();
+    // A shown form takes the focus, even where no window manager would give it; a window the
+    // desktop keeps minimised takes it only once restored.
+    window_->activateWindow();
 }
 
 void TForm::Close()
