@@ -31,8 +31,8 @@ namespace {
 // Both windows stand at (193, 109) with no frame; this point is play field in both.
 constexpr int kProbeX = 193 + 180, kProbeY = 109 + 250;
 const QRgb kFieldColour = qRgb(52, 126, 188);
-// The Start button, below the game's 19-pixel menu bar; in the bare window, plain client area.
-constexpr int kStartX = 193 + 40, kStartY = 109 + 19 + 22;
+// The Start button, below the game's menu bar; in the bare window, plain client area.
+constexpr int kStartX = 193 + 40, kStartY = 109 + 40;
 
 QRgb pixel(int x, int y)
 {

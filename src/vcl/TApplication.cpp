@@ -48,6 +48,9 @@ void TApplication::Initialize()
     QApplication::setStyle(QStyleFactory::create("Windows"));
     QApplication::setPalette(QApplication::style()->standardPalette());
     InstallFontSubstitutes();
+    // Menus and message boxes in the classic desktop's own font, which is also the one the
+    // forms use: one font family fewer to find and load at start-up.
+    QApplication::setFont(ToQFont({"MS Sans Serif", -11, false}));
     // The desktop matches the window to the installed entry (and its icon) by this name.
     QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
 }
