@@ -235,38 +235,41 @@ int main(int argc, char* argv[])
     const QString inproc = argv[3];
     const int runs = std::atoi(argv[4]);
     std::vector<Row> rows;
+    // KRELLUM_BENCH_ONLY=startup,memory,cpu,pace,repaint,cost picks figures; all by default.
+    const QStringList only = qEnvironmentVariable("KRELLUM_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
+    const auto wanted = [&](const char* figure) { return only.isEmpty() || only.contains(figure); };
 
     std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; wanted("startup") && i < runs; ++i) {
         a.push_back(startupMs(game));
         b.push_back(startupMs(bare));
     }
-    std::fprintf(stderr, "start-up ms: game %.1f, bare %.1f (medians of %d)\n", median(a), median(b), runs);
-    rows.push_back({"start-up (ms to the first frame on the X server)", fmt("%.1f", median(a)), fmt("%.1f", median(b)),
+    if (wanted("startup"))
+        rows.push_back({"start-up (ms to the first frame on the X server)", fmt("%.1f", median(a)), fmt("%.1f", median(b)),
                     fmt("%.2f", median(a) / median(b)), "<= 1.15", median(a) <= 1.15 * median(b)});
 
     a.clear(), b.clear();
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; wanted("memory") && i < runs; ++i) {
         a.push_back(memoryKb(game));
         b.push_back(memoryKb(bare));
     }
-    rows.push_back({"memory (peak resident kB, 5 s into a game)", fmt("%.0f", median(a)), fmt("%.0f", median(b)),
+    if (wanted("memory"))
+        rows.push_back({"memory (peak resident kB, 5 s into a game)", fmt("%.0f", median(a)), fmt("%.0f", median(b)),
                     fmt("%.2f", median(a) / median(b)), "<= 1.10", median(a) <= 1.10 * median(b)});
-    std::fprintf(stderr, "memory done\n");
 
     a.clear(), b.clear();
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; wanted("cpu") && i < runs; ++i) {
         a.push_back(cpuPercent(game, 30));
         b.push_back(cpuPercent(bare, 30));
     }
-    rows.push_back({"CPU in play (% of one core over 30 s)", fmt("%.3f", median(a)), fmt("%.3f", median(b)),
+    if (wanted("cpu"))
+        rows.push_back({"CPU in play (% of one core over 30 s)", fmt("%.3f", median(a)), fmt("%.3f", median(b)),
                     fmt("%.2f", median(a) / median(b)), "<= 1.3 and < 0.5 %",
                     median(a) <= 1.3 * median(b) && median(a) < 0.5});
-    std::fprintf(stderr, "cpu done\n");
 
     // Each timer: the median over runs of its median deviation, and its largest deviation.
     std::map<QString, std::vector<double>> medians[2], largest[2];
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; wanted("pace") && i < runs; ++i)
         for (int side = 0; side < 2; ++side)
             for (const auto& [timer, values] : lines(run(inproc, {"pace", side ? "bare" : "game", "10"}))) {
                 if (values.size() < 2)
@@ -275,6 +278,8 @@ int main(int argc, char* argv[])
                 largest[side][timer].push_back(values[1].toDouble());
             }
     for (const QString timer : {"Timer1", "Timer2", "Timer3", "Timer4"}) {
+        if (!wanted("pace"))
+            break;
         const double med = median(medians[0][timer]), refMed = median(medians[1][timer]);
         const auto& l = largest[0][timer];
         const auto& rl = largest[1][timer];
@@ -284,17 +289,16 @@ int main(int argc, char* argv[])
                         fmt("%.3f", med) + " / " + fmt("%.3f", most), fmt("%.3f", refMed) + " / " + fmt("%.3f", refMost),
                         "", "<= 0.5 / <= 2.5", med <= 0.5 && most <= 2.5 && most >= 0});
     }
-    std::fprintf(stderr, "pace done\n");
-
-    auto r = lines(run(inproc, {"repaint", "2000"}, {"QT_QPA_PLATFORM=offscreen"}));
+    auto r = !wanted("repaint") ? std::map<QString, QStringList>{} : lines(run(inproc, {"repaint", "2000"}, {"QT_QPA_PLATFORM=offscreen"}));
     const auto value = [&](const char* key) { return r[key].isEmpty() ? -1.0 : r[key][0].toDouble(); };
-    rows.push_back({"repaint (pixels per asteroid tick: mean / most)",
+    if (wanted("repaint"))
+        rows.push_back({"repaint (pixels per asteroid tick: mean / most)",
                     fmt("%.0f", value("mean_pixels")) + " / " + fmt("%.0f", value("most_pixels")),
                     fmt("%.0f", value("squares_pixels")) + " (two squares)", "",
                     "old and new squares only, never the window",
                     value("outside_squares") == 0 && value("whole_window") == 0 && value("most_pixels") > 0});
 
-    const QString csv = run(inproc, {"benchmark", "--benchmark_format=csv", "--benchmark_min_time=1"},
+    const QString csv = !wanted("cost") ? QString() : run(inproc, {"benchmark", "--benchmark_format=csv", "--benchmark_min_time=1"},
                             {"QT_QPA_PLATFORM=offscreen"});
     std::map<std::string, double> ns;
     for (const QString& line : csv.split('\n'))
@@ -303,6 +307,8 @@ int main(int argc, char* argv[])
             ns[f[0].mid(1, f[0].size() - 2).toStdString()] = f[3].toDouble();
         }
     for (const auto& [name, what] : std::map<std::string, QString>{{"BM_AsteroidTick", "tick"}, {"BM_AsteroidClick", "click"}}) {
+        if (!wanted("cost"))
+            break;
         const double small = callgrindTotal(inproc, what, 200), large = callgrindTotal(inproc, what, 600);
         rows.push_back({"event cost of a " + what.toStdString() + " (handler + repaint: CPU us / instructions)",
                         fmt("%.1f", ns[name] / 1000) + " / " + fmt("%.0f", (large - small) / 400), "", "", "reported",

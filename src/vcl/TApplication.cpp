@@ -47,7 +47,6 @@ void TApplication::Initialize()
     // The classic bevelled look, and the same colours whatever desktop theme is installed.
     QApplication::setStyle(QStyleFactory::create("Windows"));
     QApplication::setPalette(QApplication::style()->standardPalette());
-    InstallFontSubstitutes();
     // Menus and message boxes in the classic desktop's own font, which is also the one the
     // forms use: one font family fewer to find and load at start-up.
     QApplication::setFont(ToQFont({"MS Sans Serif", -11, false}));

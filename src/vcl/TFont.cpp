@@ -9,18 +9,26 @@ QColor ToQColor(TColor color)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+namespace {
+
+// The layout's Windows fonts are drawn with installed fonts of the same metrics. They are
+// asked for by their own names rather than through Qt's substitution, which would look up
+// fallback fonts for the missing name as well as for the one drawn.
+QString installedFamily(const std::string& name)
+{
+    if (name == "MS Sans Serif")
+        return "Liberation Sans"; // the metrics of its successor, Arial
+    if (name == "Times New Roman")
+        return "Liberation Serif";
+    return QString::fromStdString(name);
+}
+
+} // namespace
+
 QFont ToQFont(const TFont& font)
 {
-    QFont f(QString::fromStdString(font.Name));
+    QFont f(installedFamily(font.Name));
     f.setPixelSize(font.Height < 0 ? -font.Height : font.Height);
     f.setBold(font.Bold);
     return f;
-}
-
-void InstallFontSubstitutes()
-{
-    // fontconfig maps "Times New Roman" to Liberation Serif by itself; "MS Sans Serif" it does
-    // not know, and Liberation Sans has the metrics of its successor, Arial.
-    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
-    QFont::insertSubstitution("Times New Roman", "Liberation Serif");
 }

@@ -20,7 +20,6 @@ struct TFont {
     bool Bold = false;
 };
 
+/// The Qt font that draws it: the layout's Windows font names map to installed fonts of the
+/// same metrics.
 QFont ToQFont(const TFont& font);
-
-/// Maps the layout's Windows font names to installed fonts of the same metrics.
-void InstallFontSubstitutes();
