@@ -2,6 +2,7 @@
 // and button; the window refusing input while a report is open, with ticks going on; one
 // report at a time, a lasting fault once; activation once, before any tick; Run ending on Exit.
 #include "Unit1.h"
+#include "ticks_by_hand.h"
 #include "vcl/TApplication.h"
 
 #include <QAbstractButton>
@@ -61,9 +62,7 @@ void TestErrors::initTestCase()
 void TestErrors::init()
 {
     form_ = std::make_unique<TForm1>(nullptr);
-    // Ticks are delivered by the test, as the platform would deliver them.
-    for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
-        t->Handle()->blockSignals(true);
+    ticksByHand(*form_);
     form_->Show();
     QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
 }
@@ -214,8 +213,7 @@ void TestErrors::lastingFaultIsReportedOnce()
 void TestErrors::activationOnceBeforeAnyTick()
 {
     TForm1 fresh(nullptr);
-    for (TTimer* t : {fresh.Timer1, fresh.Timer2, fresh.Timer3, fresh.Timer4})
-        t->Handle()->blockSignals(true);
+    ticksByHand(fresh);
     // The planet's timer runs from creation; a tick of it before activation is dropped,
     // and never meets the empty speed field.
     QVERIFY(fresh.Timer4->Running());

@@ -5,6 +5,7 @@
 // New; a game over stops all four timers; an error is reported exactly when a read fails.
 // KRELLUM_SEED=<n> replays one seed; KRELLUM_EVENTS=<n> sets the events a seed plays.
 #include "Unit1.h"
+#include "ticks_by_hand.h"
 #include "reference_strtoint.h"
 #include "vcl/TApplication.h"
 
@@ -130,8 +131,7 @@ void TestRandomPlayer::play()
     errors_.clear();
     Application->OnException = [this](TObject*, const Exception& e) { errors_.push_back(e.Message()); };
     form_ = std::make_unique<TForm1>(nullptr);
-    for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
-        t->Handle()->blockSignals(true);
+    ticksByHand(*form_);
     form_->Show();
     QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
 

@@ -1,6 +1,7 @@
 // The game's rules, driven through the layer's own event dispatch: activation, Start, New,
 // the clock, falling and hits, the game-over check, and what a failed read leaves behind.
 #include "Unit1.h"
+#include "ticks_by_hand.h"
 #include "vcl/TApplication.h"
 
 #include <QMainWindow>
@@ -94,9 +95,7 @@ void TestRules::init()
         errors_ << QString::fromStdString(e.Message());
     };
     form_ = std::make_unique<TForm1>(nullptr);
-    // The test delivers every tick itself; the platform's own would come at random moments.
-    for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
-        t->Handle()->blockSignals(true);
+    ticksByHand(*form_);
     form_->Show();
     QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
 }

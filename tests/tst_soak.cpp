@@ -2,6 +2,7 @@
 // and the memory it holds at the end no more than after its first thousand events.
 // KRELLUM_SOAK_EVENTS=<n> sets the events played.
 #include "Unit1.h"
+#include "ticks_by_hand.h"
 #include "vcl/TApplication.h"
 
 #include <QMainWindow>
@@ -59,8 +60,7 @@ void TestSoak::longPlay()
     Application->OnException = [&](TObject*, const Exception& e) { errors.push_back(e.Message()); };
     auto form = std::make_unique<TForm1>(nullptr);
     TForm1& f = *form;
-    for (TTimer* t : {f.Timer1, f.Timer2, f.Timer3, f.Timer4})
-        t->Handle()->blockSignals(true);
+    ticksByHand(f);
     f.Show();
     QVERIFY(QTest::qWaitForWindowActive(f.Handle()));
 

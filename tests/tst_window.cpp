@@ -2,6 +2,7 @@
 // three situations, the keyboard and focus, clicks on the objects, accessible names, and
 // sharp enlargement on a high-density screen.
 #include "Unit1.h"
+#include "ticks_by_hand.h"
 #include "vcl/TApplication.h"
 
 #include <QAccessible>
@@ -77,8 +78,7 @@ void TestWindow::init()
         errors_ << QString::fromStdString(e.Message());
     };
     form_ = std::make_unique<TForm1>(nullptr);
-    for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
-        t->Handle()->blockSignals(true);
+    ticksByHand(*form_);
     form_->Show();
     QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
 }
