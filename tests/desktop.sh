@@ -123,7 +123,6 @@ asteroid_top() {
 
 # --- A game, a letter in a hidden field, OK, and the game going on --------------------------
 start_krellum
-[ -n "${DEBUG_DESKTOP:-}" ] && { client_origin; echo "client $cx $cy"; snapshot; column $((cx + 132)) "$cy" $((cy + 399)) | uniq -c; }
 [ "$(xdotool getwindowname "$win")" = "Krellum" ] && pass "the caption reads Krellum" || fail "caption"
 xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' && pass "the window carries the 32x32 globe icon" ||
     fail "no 32x32 icon"
@@ -174,7 +173,6 @@ end_with "Ctrl+X" ctrl+x
 
 # --- Alt+F4, the window manager's close -----------------------------------------------------
 start_krellum
-[ -n "${DEBUG_DESKTOP:-}" ] && { client_origin; echo "client $cx $cy"; snapshot; column $((cx + 132)) "$cy" $((cy + 399)) | uniq -c; }
 within 5 bash -c "[ \"\$(xdotool getactivewindow)\" = $win ]" || fail "window not active"
 end_with "Alt+F4 (the desktop's close)" alt+F4
 
@@ -183,7 +181,6 @@ sed 's|</openbox_config>|<applications><application class="*"><iconic>yes</iconi
     /etc/xdg/openbox/rc.xml >"$work/iconic.xml"
 start_wm "$work/iconic.xml"
 start_krellum
-[ -n "${DEBUG_DESKTOP:-}" ] && { client_origin; echo "client $cx $cy"; snapshot; column $((cx + 132)) "$cy" $((cy + 399)) | uniq -c; }
 xprop -id "$win" _NET_WM_STATE | grep -q HIDDEN && pass "the desktop started the window minimised" ||
     fail "window not minimised"
 # The planet's timer runs from creation; a tick handled now would meet an empty speed field.
