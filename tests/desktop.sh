@@ -3,7 +3,8 @@
 # xdotool as a player would: the title, icon and active window at start; a game started with
 # the mouse; a letter typed into a hidden speed field giving one report, the game going on
 # after OK; Ctrl+X and Alt+F4 ending the program at once with status 0; a window the desktop
-# starts minimised meeting no tick before it is first activated.
+# starts minimised meeting no tick before it is first activated; one it starts maximised
+# filling the screen.
 #   desktop.sh path/to/krellum
 set -euo pipefail
 exe=$(realpath "$1")
@@ -193,6 +194,15 @@ within 5 bash -c "[ \"\$(xdotool getactivewindow)\" = $win ]" && pass "restored 
 sleep 0.5
 windows_are 1 && pass "after activation the ticks find the counters filled" || fail "a report after activation"
 end_with "Ctrl+X after a minimised start" ctrl+x
+
+# --- Started maximised by the desktop ---------------------------------------------------------
+sed 's|</openbox_config>|<applications><application class="*"><maximized>yes</maximized></application></applications></openbox_config>|' \
+    /etc/xdg/openbox/rc.xml >"$work/maximised.xml"
+start_wm "$work/maximised.xml"
+start_krellum
+within 5 bash -c "xwininfo -id $win | grep -q 'Width: 800'" && xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_HORZ &&
+    pass "a window the desktop maximises fills the screen" || fail "not maximised: $(xwininfo -id "$win" | grep Width)"
+end_with "Ctrl+X after a maximised start" ctrl+x
 
 [ "$failures" -eq 0 ] || {
     echo "$failures check(s) failed"

@@ -57,6 +57,7 @@ private slots:
     void secondPressOfADoubleClickIsNoHit();
     void accessibleNames();
     void farEndOfTheRangeStaysDrawable();
+    void maximisedByTheDesktop();
     void highDensity();
 
 private:
@@ -395,6 +396,26 @@ void TestWindow::farEndOfTheRangeStaysDrawable()
     QCOMPARE(form_->Image1->Top(), 0);
     QVERIFY(at(client(), 132, 37) != kWindowColour);
     QVERIFY(errors_.isEmpty());
+}
+
+void TestWindow::maximisedByTheDesktop()
+{
+    // A desktop may maximise the window although it offers no maximise button: the client
+    // area grows in the window's colour, the components stay where they are.
+    QMainWindow* w = form_->Handle();
+    const QSize fixed = w->size();
+    w->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(w->width() > fixed.width() && w->height() > fixed.height());
+    QVERIFY(w->isMaximized());
+    QTRY_COMPARE(form_->ClientHandle()->size(), w->size() - QSize(0, w->menuBar()->height()));
+    QCOMPARE(form_->start->Handle()->pos(), QPoint(2, 10));
+    const QImage img = client();
+    QCOMPARE(at(img, img.width() - 5, img.height() - 5), kWindowColour);
+    // Restored, it has its fixed size again.
+    w->setWindowState(Qt::WindowNoState);
+    QTRY_COMPARE(w->size(), fixed);
+    QCOMPARE(form_->ClientHandle()->size(), QSize(285, 425));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
 }
 
 void TestWindow::highDensity()

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMainWindow>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +25,14 @@ protected:
         QMainWindow::changeEvent(event);
         if (event->type() == QEvent::ActivationChange && isActiveWindow())
             form_->Activate();
+        if (event->type() == QEvent::WindowStateChange)
+            form_->FitToState();
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMainWindow::resizeEvent(event);
+        form_->Resized();
     }
 
 private:
@@ -67,6 +76,8 @@ void TForm::SetPosition(int32_t left, int32_t top)
 
 void TForm::SetClientSize(int32_t width, int32_t height)
 {
+    clientWidth_ = width;
+    clientHeight_ = height;
     client_->setFixedSize(width, height);
 }
 
@@ -102,13 +113,56 @@ void TForm::SetTabOrder(std::initializer_list<TControl*> controls)
 void TForm::Show()
 {
     // The window's size is fixed before it is placed, so the corner given is the frame's.
-    window_->adjustSize();
-    window_->setFixedSize(window_->size());
+    FixSize();
     window_->move(left_, top_);
     window_->show();
     // A shown form takes the focus, even where no window manager would give it; a window the
     // desktop keeps minimised takes it only once restored.
     window_->activateWindow();
+}
+
+void TForm::FixSize()
+{
+    client_->setFixedSize(clientWidth_, clientHeight_);
+    window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    window_->adjustSize();
+    window_->setFixedSize(window_->size());
+    fixedWidth_ = window_->width();
+    sizeFixed_ = true;
+}
+
+void TForm::FitToState()
+{
+    const bool maximised = window_->isMaximized();
+    if (maximised && sizeFixed_) {
+        // The desktop maximised a window that offers no maximise button (a start maximised
+        // on request): the client area grows in the form's colour, the components keep their
+        // places.
+        window_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        client_->setMinimumSize(clientWidth_, clientHeight_);
+        client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window_->setMinimumSize(window_->size());
+        window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        sizeFixed_ = false;
+        // A desktop that kept the fixed size when it maximised is asked once more, now that
+        // the size is free.
+        QTimer::singleShot(0, window_, [this] {
+            if (!window_->isMaximized() || window_->width() > fixedWidth_)
+                return;
+            reasking_ = true;
+            window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+            window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+        });
+    } else if (!maximised && !sizeFixed_ && !reasking_) {
+        FixSize();
+    }
+}
+
+void TForm::Resized()
+{
+    // The desktop has given the maximised size: a later restore is the user's.
+    if (reasking_ && window_->width() > fixedWidth_)
+        reasking_ = false;
 }
 
 void TForm::Close()

@@ -43,11 +43,24 @@ public:
 
     /// What the platform calls when the window becomes the active window.
     void Activate();
+    /// What the platform calls when the window is maximised or restored: a form is of fixed
+    /// size, except while the desktop keeps it maximised.
+    void FitToState();
+    /// What the platform calls when the window's size changed.
+    void Resized();
 
 private:
+    void FixSize();
+
     QMainWindow* window_;
     QWidget* client_;
     int32_t left_ = 0;
     int32_t top_ = 0;
     bool activated_ = false;
+    int32_t clientWidth_ = 0;
+    int32_t clientHeight_ = 0;
+    int fixedWidth_ = 0;
+    bool sizeFixed_ = false;
+    // Maximised by the desktop and asked again; the answer is still to come.
+    bool reasking_ = false;
 };
