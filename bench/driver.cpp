@@ -239,33 +239,30 @@ int main(int argc, char* argv[])
     const QStringList only = qEnvironmentVariable("KRELLUM_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
     const auto wanted = [&](const char* figure) { return only.isEmpty() || only.contains(figure); };
 
-    std::vector<double> a, b;
-    for (int i = 0; wanted("startup") && i < runs; ++i) {
-        a.push_back(startupMs(game));
-        b.push_back(startupMs(bare));
-    }
+    // The game's and the bare program's medians of a measure taken on each in turn.
+    const auto interleaved = [&](auto measure) {
+        std::vector<double> g, r;
+        for (int i = 0; i < runs; ++i) {
+            g.push_back(measure(game));
+            r.push_back(measure(bare));
+        }
+        return std::pair{median(g), median(r)};
+    };
+    const auto compare = [&](const char* figure, const char* format, double limit, std::pair<double, double> m) {
+        rows.push_back({figure, fmt(format, m.first), fmt(format, m.second), fmt("%.2f", m.first / m.second),
+                        "<= " + fmt("%.2f", limit), m.first <= limit * m.second});
+    };
+
     if (wanted("startup"))
-        rows.push_back({"start-up (ms to the first frame on the X server)", fmt("%.1f", median(a)), fmt("%.1f", median(b)),
-                    fmt("%.2f", median(a) / median(b)), "<= 1.15", median(a) <= 1.15 * median(b)});
-
-    a.clear(), b.clear();
-    for (int i = 0; wanted("memory") && i < runs; ++i) {
-        a.push_back(memoryKb(game));
-        b.push_back(memoryKb(bare));
-    }
+        compare("start-up (ms to the first frame on the X server)", "%.1f", 1.15, interleaved(startupMs));
     if (wanted("memory"))
-        rows.push_back({"memory (peak resident kB, 5 s into a game)", fmt("%.0f", median(a)), fmt("%.0f", median(b)),
-                    fmt("%.2f", median(a) / median(b)), "<= 1.10", median(a) <= 1.10 * median(b)});
-
-    a.clear(), b.clear();
-    for (int i = 0; wanted("cpu") && i < runs; ++i) {
-        a.push_back(cpuPercent(game, 30));
-        b.push_back(cpuPercent(bare, 30));
+        compare("memory (peak resident kB, 5 s into a game)", "%.0f", 1.10, interleaved(memoryKb));
+    if (wanted("cpu")) {
+        compare("CPU in play (% of one core over 30 s)", "%.3f", 1.3,
+                interleaved([](const std::string& path) { return cpuPercent(path, 30); }));
+        rows.back().target += " and < 0.5 %";
+        rows.back().pass = rows.back().pass && std::stod(rows.back().game) < 0.5;
     }
-    if (wanted("cpu"))
-        rows.push_back({"CPU in play (% of one core over 30 s)", fmt("%.3f", median(a)), fmt("%.3f", median(b)),
-                    fmt("%.2f", median(a) / median(b)), "<= 1.3 and < 0.5 %",
-                    median(a) <= 1.3 * median(b) && median(a) < 0.5});
 
     // Each timer: the median over runs of its median deviation, and its largest deviation.
     std::map<QString, std::vector<double>> medians[2], largest[2];
