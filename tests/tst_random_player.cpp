@@ -245,8 +245,7 @@ void TestRandomPlayer::check(Event event, const std::vector<std::string>& errors
     else
         QVERIFY2(faults >= faultsBefore_, where + ": faults went down");
 
-    if (event == Event::Tick3 && timerWasOn_[3] && faults >= 5)
-    {
+    if (event == Event::Tick3 && timerWasOn_[3] && faults >= 5) {
         QVERIFY2(!f.Timer1->Enabled() && !f.Timer2->Enabled() && !f.Timer3->Enabled() && !f.Timer4->Enabled(),
                  where + ": game over left a timer running");
         ++seen_.gamesOver;
