@@ -10,6 +10,16 @@
 #include <optional>
 #include <string>
 
+// The digits without their leading zeros ("0" for zeros only), or nothing when there are no
+// digits or a character that is not one of them.
+inline std::optional<std::string> significantDigits(const std::string& digits, const char* allowed)
+{
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos)
+        return std::nullopt;
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
 inline std::optional<int32_t> referenceStrToInt(const std::string& text)
 {
     const size_t start = text.find_first_not_of(' ');
@@ -20,25 +30,18 @@ inline std::optional<int32_t> referenceStrToInt(const std::string& text)
     for (const std::string prefix : {"0x", "0X", "$", "x", "X"}) {
         if (rest.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string digits = rest.substr(prefix.size());
-        if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        const auto significant = significantDigits(rest.substr(prefix.size()), "0123456789abcdefABCDEF");
+        if (!significant || significant->size() > 8)
             return std::nullopt;
-        const size_t first = digits.find_first_not_of('0');
-        const std::string significant = first == std::string::npos ? "0" : digits.substr(first);
-        if (significant.size() > 8)
-            return std::nullopt;
-        return static_cast<int32_t>(static_cast<uint32_t>(std::stoul(significant, nullptr, 16)));
+        return static_cast<int32_t>(static_cast<uint32_t>(std::stoul(*significant, nullptr, 16)));
     }
 
     const bool negative = rest[0] == '-';
     const std::string digits = (rest[0] == '-' || rest[0] == '+') ? rest.substr(1) : rest;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+    const auto significant = significantDigits(digits, "0123456789");
+    if (!significant || significant->size() > 10)
         return std::nullopt;
-    const size_t first = digits.find_first_not_of('0');
-    const std::string significant = first == std::string::npos ? "0" : digits.substr(first);
-    if (significant.size() > 10)
-        return std::nullopt;
-    const long long magnitude = std::stoll(significant);
+    const long long magnitude = std::stoll(*significant);
     if (magnitude > (negative ? 2147483648LL : 2147483647LL))
         return std::nullopt;
     return static_cast<int32_t>(negative ? -magnitude : magnitude);

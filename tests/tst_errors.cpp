@@ -2,7 +2,7 @@
 // and button; the window refusing input while a report is open, with ticks going on; one
 // report at a time, a lasting fault once; activation once, before any tick; Run ending on Exit.
 #include "Unit1.h"
-#include "ticks_by_hand.h"
+#include "game_window.h"
 #include "vcl/TApplication.h"
 
 #include <QAbstractButton>
@@ -61,10 +61,8 @@ void TestErrors::initTestCase()
 
 void TestErrors::init()
 {
-    form_ = std::make_unique<TForm1>(nullptr);
-    ticksByHand(*form_);
-    form_->Show();
-    QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
+    form_ = shownGameWindow();
+    QVERIFY(form_);
 }
 
 void TestErrors::cleanup()

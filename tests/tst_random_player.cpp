@@ -5,7 +5,7 @@
 // New; a game over stops all four timers; an error is reported exactly when a read fails.
 // KRELLUM_SEED=<n> replays one seed; KRELLUM_EVENTS=<n> sets the events a seed plays.
 #include "Unit1.h"
-#include "ticks_by_hand.h"
+#include "game_window.h"
 #include "reference_strtoint.h"
 #include "vcl/TApplication.h"
 
@@ -130,10 +130,8 @@ void TestRandomPlayer::play()
 
     errors_.clear();
     Application->OnException = [this](TObject*, const Exception& e) { errors_.push_back(e.Message()); };
-    form_ = std::make_unique<TForm1>(nullptr);
-    ticksByHand(*form_);
-    form_->Show();
-    QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
+    form_ = shownGameWindow();
+    QVERIFY(form_);
 
     const std::vector<std::pair<Event, int>> weights = {
         {Event::Tick1, 10}, {Event::Tick2, 60}, {Event::Tick3, 20}, {Event::Tick4, 60}, {Event::Press, 10},

@@ -1,7 +1,7 @@
 // The game's rules, driven through the layer's own event dispatch: activation, Start, New,
 // the clock, falling and hits, the game-over check, and what a failed read leaves behind.
 #include "Unit1.h"
-#include "ticks_by_hand.h"
+#include "game_window.h"
 #include "vcl/TApplication.h"
 
 #include <QMainWindow>
@@ -90,14 +90,9 @@ private:
 
 void TestRules::init()
 {
-    errors_.clear();
-    Application->OnException = [this](TObject*, const Exception& e) {
-        errors_ << QString::fromStdString(e.Message());
-    };
-    form_ = std::make_unique<TForm1>(nullptr);
-    ticksByHand(*form_);
-    form_->Show();
-    QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
+    collectErrors(errors_);
+    form_ = shownGameWindow();
+    QVERIFY(form_);
 }
 
 void TestRules::cleanup()

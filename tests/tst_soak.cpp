@@ -2,7 +2,7 @@
 // and the memory it holds at the end no more than after its first thousand events.
 // KRELLUM_SOAK_EVENTS=<n> sets the events played.
 #include "Unit1.h"
-#include "ticks_by_hand.h"
+#include "game_window.h"
 #include "vcl/TApplication.h"
 
 #include <QMainWindow>
@@ -58,11 +58,9 @@ void TestSoak::longPlay()
                             : 1000000;
     std::vector<std::string> errors;
     Application->OnException = [&](TObject*, const Exception& e) { errors.push_back(e.Message()); };
-    auto form = std::make_unique<TForm1>(nullptr);
+    const auto form = shownGameWindow();
+    QVERIFY(form);
     TForm1& f = *form;
-    ticksByHand(f);
-    f.Show();
-    QVERIFY(QTest::qWaitForWindowActive(f.Handle()));
 
     std::mt19937 rng(7);
     long games = 0, hits = 0, rssAfterWarmUp = 0, peak = 0;

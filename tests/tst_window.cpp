@@ -2,7 +2,7 @@
 // three situations, the keyboard and focus, clicks on the objects, accessible names, and
 // sharp enlargement on a high-density screen.
 #include "Unit1.h"
-#include "ticks_by_hand.h"
+#include "game_window.h"
 #include "vcl/TApplication.h"
 
 #include <QAccessible>
@@ -74,14 +74,9 @@ private:
 
 void TestWindow::init()
 {
-    errors_.clear();
-    Application->OnException = [this](TObject*, const Exception& e) {
-        errors_ << QString::fromStdString(e.Message());
-    };
-    form_ = std::make_unique<TForm1>(nullptr);
-    ticksByHand(*form_);
-    form_->Show();
-    QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
+    collectErrors(errors_);
+    form_ = shownGameWindow();
+    QVERIFY(form_);
 }
 
 void TestWindow::cleanup()

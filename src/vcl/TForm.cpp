@@ -76,8 +76,6 @@ void TForm::SetPosition(int32_t left, int32_t top)
 
 void TForm::SetClientSize(int32_t width, int32_t height)
 {
-    clientWidth_ = width;
-    clientHeight_ = height;
     client_->setFixedSize(width, height);
 }
 
@@ -121,39 +119,41 @@ void TForm::Show()
     window_->activateWindow();
 }
 
+// While the size is free, the minimum sizes keep the fixed ones: the client's is the
+// layout's client size, the window's the size it had.
 void TForm::FixSize()
 {
-    client_->setFixedSize(clientWidth_, clientHeight_);
+    client_->setFixedSize(client_->minimumSize());
     window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window_->adjustSize();
     window_->setFixedSize(window_->size());
-    fixedWidth_ = window_->width();
-    sizeFixed_ = true;
+}
+
+bool TForm::SizeFixed() const
+{
+    return window_->minimumSize() == window_->maximumSize();
 }
 
 void TForm::FitToState()
 {
     const bool maximised = window_->isMaximized();
-    if (maximised && sizeFixed_) {
+    if (maximised && SizeFixed()) {
         // The desktop maximised a window that offers no maximise button (a start maximised
         // on request): the client area grows in the form's colour, the components keep their
         // places.
         window_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-        client_->setMinimumSize(clientWidth_, clientHeight_);
         client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        window_->setMinimumSize(window_->size());
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        sizeFixed_ = false;
         // A desktop that kept the fixed size when it maximised is asked once more, now that
         // the size is free.
         QTimer::singleShot(0, window_, [this] {
-            if (!window_->isMaximized() || window_->width() > fixedWidth_)
+            if (!window_->isMaximized() || window_->width() > window_->minimumWidth())
                 return;
             reasking_ = true;
             window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
             window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
         });
-    } else if (!maximised && !sizeFixed_ && !reasking_) {
+    } else if (!maximised && !SizeFixed() && !reasking_) {
         FixSize();
     }
 }
@@ -161,7 +161,7 @@ void TForm::FitToState()
 void TForm::Resized()
 {
     // The desktop has given the maximised size: a later restore is the user's.
-    if (reasking_ && window_->width() > fixedWidth_)
+    if (reasking_ && window_->width() > window_->minimumWidth())
         reasking_ = false;
 }
 

@@ -51,16 +51,13 @@ public:
 
 private:
     void FixSize();
+    bool SizeFixed() const;
 
     QMainWindow* window_;
     QWidget* client_;
     int32_t left_ = 0;
     int32_t top_ = 0;
     bool activated_ = false;
-    int32_t clientWidth_ = 0;
-    int32_t clientHeight_ = 0;
-    int fixedWidth_ = 0;
-    bool sizeFixed_ = false;
     // Maximised by the desktop and asked again; the answer is still to come.
     bool reasking_ = false;
 };
