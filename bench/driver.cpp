@@ -4,8 +4,8 @@
 //   driver <krellum> <bare> <inproc> <runs>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -102,7 +102,8 @@ public:
     {
         double total = 0;
         const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
-        for (const QString& task : QDir(QString::fromStdString(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& task :
+             QDir(QString::fromStdString(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             std::ifstream stat(tasks + "/" + task.toStdString() + "/schedstat");
             double ns = 0;
             if (stat >> ns)
@@ -198,7 +199,8 @@ std::map<QString, QStringList> lines(const QString& text)
 double callgrindTotal(const QString& inproc, const QString& what, int n)
 {
     const QString out = QDir::temp().filePath(QString("krellum-callgrind-%1-%2").arg(what).arg(n));
-    run("valgrind", {"--tool=callgrind", "--callgrind-out-file=" + out, inproc, "count", what, QString::number(n)},
+    run("valgrind",
+        {"--tool=callgrind", "--callgrind-out-file=" + out, inproc, "count", what, QString::number(n)},
         {"QT_QPA_PLATFORM=offscreen"});
     std::ifstream file(out.toStdString());
     std::string line;
@@ -248,7 +250,8 @@ int main(int argc, char* argv[])
         }
         return std::pair{median(g), median(r)};
     };
-    const auto compare = [&](const char* figure, const char* format, double limit, std::pair<double, double> m) {
+    const auto compare = [&](const char* figure, const char* format, double limit,
+                             std::pair<double, double> m) {
         rows.push_back({figure, fmt(format, m.first), fmt(format, m.second), fmt("%.2f", m.first / m.second),
                         "<= " + fmt("%.2f", limit), m.first <= limit * m.second});
     };
@@ -283,40 +286,47 @@ int main(int argc, char* argv[])
         const double most = l.empty() ? -1 : *std::max_element(l.begin(), l.end());
         const double refMost = rl.empty() ? -1 : *std::max_element(rl.begin(), rl.end());
         rows.push_back({"pace of " + timer.toStdString() + " (ms off its interval: median / largest)",
-                        fmt("%.3f", med) + " / " + fmt("%.3f", most), fmt("%.3f", refMed) + " / " + fmt("%.3f", refMost),
-                        "", "<= 0.5 / <= 2.5", med <= 0.5 && most <= 2.5 && most >= 0});
+                        fmt("%.3f", med) + " / " + fmt("%.3f", most),
+                        fmt("%.3f", refMed) + " / " + fmt("%.3f", refMost), "", "<= 0.5 / <= 2.5",
+                        med <= 0.5 && most <= 2.5 && most >= 0});
     }
-    auto r = !wanted("repaint") ? std::map<QString, QStringList>{} : lines(run(inproc, {"repaint", "2000"}, {"QT_QPA_PLATFORM=offscreen"}));
+    auto r = !wanted("repaint") ? std::map<QString, QStringList>{}
+                                : lines(run(inproc, {"repaint", "2000"}, {"QT_QPA_PLATFORM=offscreen"}));
     const auto value = [&](const char* key) { return r[key].isEmpty() ? -1.0 : r[key][0].toDouble(); };
     if (wanted("repaint"))
-        rows.push_back({"repaint (pixels per asteroid tick: mean / most)",
-                    fmt("%.0f", value("mean_pixels")) + " / " + fmt("%.0f", value("most_pixels")),
-                    fmt("%.0f", value("squares_pixels")) + " (two squares)", "",
-                    "old and new squares only, never the window",
-                    value("outside_squares") == 0 && value("whole_window") == 0 && value("most_pixels") > 0});
+        rows.push_back(
+            {"repaint (pixels per asteroid tick: mean / most)",
+             fmt("%.0f", value("mean_pixels")) + " / " + fmt("%.0f", value("most_pixels")),
+             fmt("%.0f", value("squares_pixels")) + " (two squares)", "",
+             "old and new squares only, never the window",
+             value("outside_squares") == 0 && value("whole_window") == 0 && value("most_pixels") > 0});
 
-    const QString csv = !wanted("cost") ? QString() : run(inproc, {"benchmark", "--benchmark_format=csv", "--benchmark_min_time=1"},
-                            {"QT_QPA_PLATFORM=offscreen"});
+    const QString csv = !wanted("cost")
+                            ? QString()
+                            : run(inproc, {"benchmark", "--benchmark_format=csv", "--benchmark_min_time=1"},
+                                  {"QT_QPA_PLATFORM=offscreen"});
     std::map<std::string, double> ns;
     for (const QString& line : csv.split('\n'))
         if (line.startsWith("\"BM_")) {
             const QStringList f = line.split(',');
             ns[f[0].mid(1, f[0].size() - 2).toStdString()] = f[3].toDouble();
         }
-    for (const auto& [name, what] : std::map<std::string, QString>{{"BM_AsteroidTick", "tick"}, {"BM_AsteroidClick", "click"}}) {
+    for (const auto& [name, what] :
+         std::map<std::string, QString>{{"BM_AsteroidTick", "tick"}, {"BM_AsteroidClick", "click"}}) {
         if (!wanted("cost"))
             break;
         const double small = callgrindTotal(inproc, what, 200), large = callgrindTotal(inproc, what, 600);
-        rows.push_back({"event cost of a " + what.toStdString() + " (handler + repaint: CPU us / instructions)",
-                        fmt("%.1f", ns[name] / 1000) + " / " + fmt("%.0f", (large - small) / 400), "", "", "reported",
-                        large > small});
+        rows.push_back(
+            {"event cost of a " + what.toStdString() + " (handler + repaint: CPU us / instructions)",
+             fmt("%.1f", ns[name] / 1000) + " / " + fmt("%.0f", (large - small) / 400), "", "", "reported",
+             large > small});
     }
 
     std::printf("| Figure | Krellum | Reference | Ratio | Target | Result |\n|---|---|---|---|---|---|\n");
     bool all = true;
     for (const Row& row : rows) {
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.game.c_str(), row.reference.c_str(),
-                    row.ratio.c_str(), row.target.c_str(), row.pass ? "pass" : "FAIL");
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.game.c_str(),
+                    row.reference.c_str(), row.ratio.c_str(), row.target.c_str(), row.pass ? "pass" : "FAIL");
         all = all && row.pass;
     }
     return all ? 0 : 1;

@@ -103,8 +103,9 @@ int pace(bool game, int seconds)
         form = shownForm(true);
         TForm1* f = form.get();
         TTimer* timers[4] = {f->Timer1, f->Timer2, f->Timer3, f->Timer4};
-        const TNotifyEvent handlers[4] = {[f](TObject* s) { f->Timer1Timer(s); }, [f](TObject* s) { f->Timer2Timer(s); },
-                                          [f](TObject* s) { f->Timer3Timer(s); }, [f](TObject* s) { f->Timer4Timer(s); }};
+        const TNotifyEvent handlers[4] = {
+            [f](TObject* s) { f->Timer1Timer(s); }, [f](TObject* s) { f->Timer2Timer(s); },
+            [f](TObject* s) { f->Timer3Timer(s); }, [f](TObject* s) { f->Timer4Timer(s); }};
         f->start->Click();
         for (int k = 0; k < 4; ++k) {
             TTimer* t = timers[k];
@@ -152,7 +153,10 @@ int pace(bool game, int seconds)
 // the object stood in meanwhile (a tick may move it to the ground and back to the top).
 class PaintLog : public QObject {
 public:
-    PaintLog(QWidget* window, QWidget* object) : window_(window), object_(object) { qApp->installEventFilter(this); }
+    PaintLog(QWidget* window, QWidget* object) : window_(window), object_(object)
+    {
+        qApp->installEventFilter(this);
+    }
     QRegion region;
     QRegion stood;
     bool wholeWindow = false;
@@ -164,7 +168,8 @@ protected:
             stood += QRect(object_->mapTo(window_, QPoint()), object_->size());
         if (event->type() == QEvent::Paint)
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == window_) {
-                const QRegion r = static_cast<QPaintEvent*>(event)->region().translated(w->mapTo(window_, QPoint()));
+                const QRegion r =
+                    static_cast<QPaintEvent*>(event)->region().translated(w->mapTo(window_, QPoint()));
                 region += r;
                 wholeWindow = wholeWindow || (w == window_ && r.contains(window_->rect()));
             }
@@ -191,7 +196,9 @@ int repaint(int ticks)
     f.start->Click();
     QCoreApplication::processEvents();
     PaintLog paints(f.Handle(), f.Image1->Handle());
-    const auto square = [&] { return QRegion(QRect(f.Image1->Handle()->mapTo(f.Handle(), QPoint()), QSize(75, 75))); };
+    const auto square = [&] {
+        return QRegion(QRect(f.Image1->Handle()->mapTo(f.Handle(), QPoint()), QSize(75, 75)));
+    };
     const QRegion faults(QRect(f.fejl->Handle()->mapTo(f.Handle(), QPoint()), f.fejl->Handle()->size()));
     qint64 most = 0, total = 0;
     int outside = 0, wholeWindow = 0, faultTicks = 0;
@@ -267,7 +274,9 @@ int count(bool clicks, int n)
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: inproc pace game|bare <s> | repaint <ticks> | benchmark | count tick|click <n>\n");
+        std::fprintf(
+            stderr,
+            "usage: inproc pace game|bare <s> | repaint <ticks> | benchmark | count tick|click <n>\n");
         return 2;
     }
     Application->Initialize(argc, argv);

@@ -127,8 +127,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Memo1->SetName("Memo1");
     Memo1->SetBounds(2, 152, 75, 129);
     Memo1->SetEnabled(false);
-    Memo1->SetLines({"Press The ", "Space ", "Objects", "To Aviod ", "Them ", "Hit Earth.", "",
-                     "Max 5 Hits.!!"});
+    Memo1->SetLines(
+        {"Press The ", "Space ", "Objects", "To Aviod ", "Them ", "Hit Earth.", "", "Max 5 Hits.!!"});
 
     Timer1 = new TTimer(this);
     Timer1->SetName("Timer1");

@@ -35,7 +35,10 @@ private:
     QMessageBox* failATick(const std::string& speed1);
     void closeReport(QMessageBox* box);
     QWindow* window() const { return form_->Handle()->windowHandle(); }
-    QPoint inWindow(int x, int y) const { return form_->ClientHandle()->mapTo(form_->Handle(), QPoint(x, y)); }
+    QPoint inWindow(int x, int y) const
+    {
+        return form_->ClientHandle()->mapTo(form_->Handle(), QPoint(x, y));
+    }
 
     std::unique_ptr<TForm1> form_;
 };
@@ -92,12 +95,14 @@ void TestErrors::closeReport(QMessageBox* box)
 
 void TestErrors::report_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("a letter") << "x" << "'x' is not a valid integer value.";
     QTest::newRow("an empty field") << "" << "'' is not a valid integer value.";
     QTest::newRow("a trailing blank") << "8 " << "'8 ' is not a valid integer value.";
+    // clang-format on
 }
 
 void TestErrors::report()

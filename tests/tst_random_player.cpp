@@ -44,13 +44,17 @@ std::string readError(const std::string& text)
     return "'" + text + "' is not a valid integer value";
 }
 
+// clang-format off
 const std::vector<std::string> kPastes = {
     "2147483647", "-2147483648", "$7FFFFFFF", "$80000000", "$FFFFFFFF", "0x10", "X1f", "  42", "42 ",
-    "-", "+", "+7", "-$1", "$", "0x", "12a", "", "999999999999", std::string(5000, '9'), std::string(300, ' '),
-    "x123456789", "0000000000000000000001", "-0", "\t5",
+    "-", "+", "+7", "-$1", "$", "0x", "12a", "", "999999999999",
+    std::string(5000, '9'), std::string(300, ' '), "x123456789", "0000000000000000000001", "-0", "\t5",
 };
 
-enum class Event { Tick1, Tick2, Tick3, Tick4, Press, Release, DoubleClick, Start, New, Tab, BackTab, Key, Paste, Erase };
+enum class Event {
+    Tick1, Tick2, Tick3, Tick4, Press, Release, DoubleClick, Start, New, Tab, BackTab, Key, Paste, Erase
+};
+// clang-format on
 
 } // namespace
 
@@ -85,6 +89,7 @@ private:
 
 void TestRandomPlayer::play_data()
 {
+    // clang-format off
     QTest::addColumn<quint32>("seed");
     if (qEnvironmentVariableIsSet("KRELLUM_SEED")) {
         QTest::newRow("chosen") << quint32(qEnvironmentVariableIntValue("KRELLUM_SEED"));
@@ -94,6 +99,7 @@ void TestRandomPlayer::play_data()
         QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
     const quint32 fresh = QRandomGenerator::global()->generate();
     QTest::newRow(qPrintable(QString("fresh seed %1").arg(fresh))) << fresh;
+    // clang-format on
 }
 
 QPoint TestRandomPlayer::pointFor(bool onObject)
@@ -123,7 +129,8 @@ QPoint TestRandomPlayer::pointFor(bool onObject)
 void TestRandomPlayer::play()
 {
     QFETCH(quint32, seed);
-    const int events = qEnvironmentVariableIsSet("KRELLUM_EVENTS") ? qEnvironmentVariableIntValue("KRELLUM_EVENTS") : 10000;
+    const int events =
+        qEnvironmentVariableIsSet("KRELLUM_EVENTS") ? qEnvironmentVariableIntValue("KRELLUM_EVENTS") : 10000;
     qInfo("seed %u, %d events (replay: KRELLUM_SEED=%u)", seed, events, seed);
     rng_.seed(seed);
     seen_ = {};
@@ -134,9 +141,10 @@ void TestRandomPlayer::play()
     QVERIFY(form_);
 
     const std::vector<std::pair<Event, int>> weights = {
-        {Event::Tick1, 10}, {Event::Tick2, 60}, {Event::Tick3, 20}, {Event::Tick4, 60}, {Event::Press, 10},
-        {Event::Release, 10}, {Event::DoubleClick, 4}, {Event::Start, 6}, {Event::New, 1}, {Event::Tab, 6},
-        {Event::BackTab, 2}, {Event::Key, 12}, {Event::Paste, 4}, {Event::Erase, 3}};
+        {Event::Tick1, 10}, {Event::Tick2, 60},   {Event::Tick3, 20},      {Event::Tick4, 60},
+        {Event::Press, 10}, {Event::Release, 10}, {Event::DoubleClick, 4}, {Event::Start, 6},
+        {Event::New, 1},    {Event::Tab, 6},      {Event::BackTab, 2},     {Event::Key, 12},
+        {Event::Paste, 4},  {Event::Erase, 3}};
     std::vector<int> cumulative;
     int total = 0;
     for (const auto& [event, weight] : weights)
@@ -144,14 +152,15 @@ void TestRandomPlayer::play()
 
     for (int i = 0; i < events; ++i) {
         const int roll = int(rng_() % unsigned(total));
-        const Event event = weights[std::upper_bound(cumulative.begin(), cumulative.end(), roll) - cumulative.begin()].first;
+        const Event event =
+            weights[std::upper_bound(cumulative.begin(), cumulative.end(), roll) - cumulative.begin()].first;
         trace_ = QString("seed %1, event %2 (kind %3)").arg(seed).arg(i).arg(int(event));
         playOne(event);
         if (QTest::currentTestFailed())
             break;
     }
-    qInfo("%d hits, %d faults, %d games over, %d errors reported, %d edits typed into, %d New",
-          seen_.hits, seen_.faults, seen_.gamesOver, seen_.errors, seen_.typed, seen_.news);
+    qInfo("%d hits, %d faults, %d games over, %d errors reported, %d edits typed into, %d New", seen_.hits,
+          seen_.faults, seen_.gamesOver, seen_.errors, seen_.typed, seen_.news);
     // The fixed seeds are known to reach hits, games over, bad reads and typing; should a
     // change make them stop, they would test little.
     if (QByteArray(QTest::currentDataTag()).startsWith("seed"))
@@ -176,20 +185,40 @@ void TestRandomPlayer::playOne(Event event)
     QWindow* window = f.Handle()->windowHandle();
     auto* focusedEdit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     switch (event) {
-    case Event::Tick1: f.Timer1->Timer(); break;
-    case Event::Tick2: f.Timer2->Timer(); break;
-    case Event::Tick3: f.Timer3->Timer(); break;
-    case Event::Tick4: f.Timer4->Timer(); break;
-    case Event::Press: QTest::mousePress(window, Qt::LeftButton, {}, pointFor(rng_() % 4 != 0)); break;
-    case Event::Release: QTest::mouseRelease(window, Qt::LeftButton, {}, pointFor(rng_() % 4 != 0)); break;
-    case Event::DoubleClick: QTest::mouseDClick(window, Qt::LeftButton, {}, pointFor(rng_() % 4 != 0)); break;
+    case Event::Tick1:
+        f.Timer1->Timer();
+        break;
+    case Event::Tick2:
+        f.Timer2->Timer();
+        break;
+    case Event::Tick3:
+        f.Timer3->Timer();
+        break;
+    case Event::Tick4:
+        f.Timer4->Timer();
+        break;
+    case Event::Press:
+        QTest::mousePress(window, Qt::LeftButton, {}, pointFor(rng_() % 4 != 0));
+        break;
+    case Event::Release:
+        QTest::mouseRelease(window, Qt::LeftButton, {}, pointFor(rng_() % 4 != 0));
+        break;
+    case Event::DoubleClick:
+        QTest::mouseDClick(window, Qt::LeftButton, {}, pointFor(rng_() % 4 != 0));
+        break;
     case Event::Start:
         aimedLane_ = 0;
         QTest::mouseClick(window, Qt::LeftButton, {}, f.ClientHandle()->mapTo(f.Handle(), QPoint(40, 22)));
         break;
-    case Event::New: QTest::keyClick(window, Qt::Key_F2); break;
-    case Event::Tab: QTest::keyClick(window, Qt::Key_Tab); break;
-    case Event::BackTab: QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier); break;
+    case Event::New:
+        QTest::keyClick(window, Qt::Key_F2);
+        break;
+    case Event::Tab:
+        QTest::keyClick(window, Qt::Key_Tab);
+        break;
+    case Event::BackTab:
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
     case Event::Key: {
         static const char keys[] = "01234567890123456789abfxX$+- ";
         typingIntoAField_ = focusedEdit != nullptr;
@@ -228,7 +257,8 @@ void TestRandomPlayer::check(Event event, const std::vector<std::string>& errors
         const bool changed = fields[k]->Text() != before_[k];
         const bool typedInto = typingIntoAField_ && QApplication::focusWidget() == fields[k]->Handle();
         if (changed && !typedInto)
-            QVERIFY2(isDecimal(fields[k]->Text()), where + ": " + names[k] + " = " + fields[k]->Text().c_str());
+            QVERIFY2(isDecimal(fields[k]->Text()),
+                     where + ": " + names[k] + " = " + fields[k]->Text().c_str());
     }
 
     const int32_t faults = *referenceStrToInt(f.fejl->Text());

@@ -191,6 +191,7 @@ void TestRules::clockCountsTicks()
 
 void TestRules::tick_data()
 {
+    // clang-format off
     QTest::addColumn<bool>("planet");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
@@ -230,6 +231,7 @@ void TestRules::tick_data()
         << true << "speed2=53;fartplus=3;Image2.Top=0" << "Image2.Top=53;speed2=4;Timer4=on 200;fartplus=6";
     QTest::newRow("planet cap reset and miss in one tick")
         << true << "speed2=50;Image2.Top=290" << "Image2.Top=-10;speed2=55;Timer4=on 215;fartplus=3;fejl=1";
+    // clang-format on
 }
 
 void TestRules::tick()
@@ -249,6 +251,7 @@ void TestRules::tick()
 
 void TestRules::hit_data()
 {
+    // clang-format off
     QTest::addColumn<bool>("planet");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
@@ -259,6 +262,7 @@ void TestRules::hit_data()
         << true << "speed2=4;Image2.Top=120" << "point=1;speed2=9;Timer4=on 155;Image2.Top=-10";
     QTest::newRow("planet with wrapping speed")
         << true << "speed2=2147483645" << "point=1;speed2=-2147483646;Timer4=on 155;Image2.Top=-10";
+    // clang-format on
 }
 
 void TestRules::hit()
@@ -277,13 +281,16 @@ void TestRules::hit()
 
 void TestRules::failurePoints_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("clock, bad time") << "Timer1" << "tid=x" << "'x' is not a valid integer value" << "";
-    QTest::newRow("asteroid tick, empty speed") << "Timer2" << "speed1=" << "'' is not a valid integer value" << "";
+    QTest::newRow("clock, bad time")
+        << "Timer1" << "tid=x" << "'x' is not a valid integer value" << "";
+    QTest::newRow("asteroid tick, empty speed")
+        << "Timer2" << "speed1=" << "'' is not a valid integer value" << "";
     QTest::newRow("asteroid tick, bad cap")
         << "Timer2" << "speed1=60;fartplus=a" << "'a' is not a valid integer value" << "";
     QTest::newRow("asteroid tick, bad faults: still moves")
@@ -294,13 +301,17 @@ void TestRules::failurePoints_data()
     QTest::newRow("planet tick, cap reset then bad faults")
         << "Timer4" << "speed2=50;fejl=5 " << "'5 ' is not a valid integer value"
         << "speed2=4;Timer4=on 200;fartplus=3;Image2.Top=50";
-    QTest::newRow("asteroid hit, bad hits") << "Image1" << "point=-" << "'-' is not a valid integer value" << "";
+    QTest::newRow("asteroid hit, bad hits")
+        << "Image1" << "point=-" << "'-' is not a valid integer value" << "";
     QTest::newRow("asteroid hit, bad speed")
         << "Image1" << "speed1=$" << "'$' is not a valid integer value" << "point=1";
     QTest::newRow("planet hit, bad speed")
         << "Image2" << "speed2=4.5" << "'4.5' is not a valid integer value" << "point=1";
-    QTest::newRow("check, bad hits") << "Timer3" << "point=z;fejl=5" << "'z' is not a valid integer value" << "";
-    QTest::newRow("check, bad time") << "Timer3" << "tid=z;fejl=5" << "'z' is not a valid integer value" << "";
+    QTest::newRow("check, bad hits")
+        << "Timer3" << "point=z;fejl=5" << "'z' is not a valid integer value" << "";
+    QTest::newRow("check, bad time")
+        << "Timer3" << "tid=z;fejl=5" << "'z' is not a valid integer value" << "";
+    // clang-format on
 }
 
 void TestRules::failurePoints()

@@ -67,10 +67,12 @@ void TestSoak::longPlay()
     f.start->Click();
     for (long i = 0; i < events; ++i) {
         switch (rng() % 16) {
+            // clang-format off
         case 0: f.Timer1->Timer(); break;
         case 1: case 2: case 3: case 4: case 5: f.Timer2->Timer(); break;
         case 6: case 7: case 8: case 9: case 10: f.Timer4->Timer(); break;
         case 11: case 12: f.Timer3->Timer(); break;
+            // clang-format on
         case 13:
             // A click lands only on an object in view.
             if (f.Image1->Visible() && f.Image1->Top() > -75 && f.Image1->Top() < 425) {
@@ -84,7 +86,8 @@ void TestSoak::longPlay()
                 ++hits;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (!f.Timer3->Enabled()) {
             // Game over: a new game at once.

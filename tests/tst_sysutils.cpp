@@ -21,6 +21,7 @@ private slots:
 
 void TestSysUtils::accepted_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("value");
 
@@ -47,6 +48,7 @@ void TestSysUtils::accepted_data()
     QTest::newRow("hex zeros don't count") << QByteArray("$000000000001") << 1;
     QTest::newRow("0x then zeros") << QByteArray("0x00000000FFFFFFFE") << -2;
     QTest::newRow("hex zero") << QByteArray("$0") << 0;
+    // clang-format on
 }
 
 void TestSysUtils::accepted()
@@ -61,6 +63,7 @@ void TestSysUtils::accepted()
 
 void TestSysUtils::rejected_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("text");
 
     QTest::newRow("empty") << QByteArray("");
@@ -86,6 +89,7 @@ void TestSysUtils::rejected_data()
     QTest::newRow("decimal point") << QByteArray("1.0");
     QTest::newRow("embedded nul") << QByteArray("1\0002", 3);
     QTest::newRow("h suffix") << QByteArray("1Fh");
+    // clang-format on
 }
 
 void TestSysUtils::rejected()
@@ -105,12 +109,14 @@ void TestSysUtils::rejected()
 
 void TestSysUtils::intToStr_data()
 {
+    // clang-format off
     QTest::addColumn<int>("value");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("zero") << 0 << QByteArray("0");
     QTest::newRow("negative") << -46 << QByteArray("-46");
     QTest::newRow("max") << INT_MAX << QByteArray("2147483647");
     QTest::newRow("min") << INT_MIN << QByteArray("-2147483648");
+    // clang-format on
 }
 
 void TestSysUtils::intToStr()

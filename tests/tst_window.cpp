@@ -64,7 +64,10 @@ private:
     QImage client() const { return form_->ClientHandle()->grab().toImage(); }
     QWindow* window() const { return form_->Handle()->windowHandle(); }
     // A client-area point in the window's own coordinates.
-    QPoint inWindow(int x, int y) const { return form_->ClientHandle()->mapTo(form_->Handle(), QPoint(x, y)); }
+    QPoint inWindow(int x, int y) const
+    {
+        return form_->ClientHandle()->mapTo(form_->Handle(), QPoint(x, y));
+    }
     void compareWithReference(const QImage& image, const QString& name);
     void play(int top1, int top2);
 
@@ -308,6 +311,7 @@ void TestWindow::digitsTypedIntoSpeedMoveTheHiddenPlanet()
 
 void TestWindow::click_data()
 {
+    // clang-format off
     QTest::addColumn<int>("pressY");     // client y of the press; the asteroid stands at Top 100
     QTest::addColumn<int>("fallBy");     // how far it falls between press and release
     QTest::addColumn<int>("releaseY");   // client y of the release
@@ -318,6 +322,7 @@ void TestWindow::click_data()
     QTest::newRow("falls away from under the pointer") << 103 << 8 << 103 << false;
     QTest::newRow("released beside it") << 130 << 0 << 190 << false;
     QTest::newRow("pressed beside it, released on it") << 90 << 0 << 130 << false;
+    // clang-format on
 }
 
 void TestWindow::click()

@@ -37,7 +37,12 @@ constexpr std::array<Rgb, 16> kPalette{{{0, 0, 0},
                                         {255, 0, 255},
                                         {0, 255, 255},
                                         {255, 255, 255}}};
-enum Colour : uint8_t { Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver, Grey, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White };
+// clang-format off
+enum Colour : uint8_t {
+    Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver,
+    Grey, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White
+};
+// clang-format on
 
 class Bytes {
 public:
@@ -244,7 +249,6 @@ double grain(int x, int y)
     return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0;
 }
 
-
 // A grey-brown rock lying from lower left to upper right, lit from the upper left.
 std::vector<Rgb> asteroid()
 {
@@ -268,7 +272,8 @@ std::vector<Rgb> asteroid()
             // Light from the upper left, in the rock's own axes.
             const double lu = 0.0, lv = -0.7071, lz = 0.7071;
             double light = 0.35 + 0.75 * std::fmax(0.0, nx * lu + ny * lv + nz * lz);
-            const double pit1 = std::hypot(u - 10, v + 3), pit2 = std::hypot(u + 14, v - 4), pit3 = std::hypot(u - 22, v - 5);
+            const double pit1 = std::hypot(u - 10, v + 3), pit2 = std::hypot(u + 14, v - 4),
+                         pit3 = std::hypot(u - 22, v - 5);
             if (pit1 < 5 || pit2 < 4 || pit3 < 3)
                 light *= 0.7;
             light *= 0.85 + 0.3 * grain(x, y);
@@ -349,7 +354,8 @@ std::vector<uint8_t> icon()
             const double d = std::hypot(dx, dy);
             if (d > 12.0)
                 continue;
-            const double lon = std::asin(std::fmax(-1.0, std::fmin(1.0, dx / std::sqrt(144.0 - dy * dy + 1e-9))));
+            const double lon =
+                std::asin(std::fmax(-1.0, std::fmin(1.0, dx / std::sqrt(144.0 - dy * dy + 1e-9))));
             const double lat = std::asin(dy / 12.0);
             const double land = std::sin(3 * lon + 1.0) * std::cos(2 * lat) + 0.6 * std::sin(5 * lat + lon);
             p = land > 0.25 ? Olive : (dx + dy < -6 ? Blue : Navy);
@@ -362,7 +368,8 @@ std::vector<uint8_t> icon()
 bool write(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data.data()), static_cast<std::streamsize>(bytes.data.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data.data()),
+              static_cast<std::streamsize>(bytes.data.size()));
     return static_cast<bool>(out);
 }
 

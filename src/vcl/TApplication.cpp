@@ -109,8 +109,7 @@ void TApplication::ShowException(const Exception& error)
     QPointer<QWidget> active = QApplication::activeWindow();
     QWidget* parent = mainForm_ ? mainForm_->Handle() : active.data();
     auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
-                                QString::fromStdString(ReportText(error.Message())), QMessageBox::Ok,
-                                parent);
+                                QString::fromStdString(ReportText(error.Message())), QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal to the whole program, and shown rather than exec()'d: the message loop goes on,
     // so the timers keep ticking while the report is open. (open() would make it modal to

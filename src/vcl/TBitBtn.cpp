@@ -37,8 +37,9 @@ protected:
             p.drawPixmap(x, y + (height() - glyph.height()) / 2, pixmap);
             x += glyph.width() + gap;
         }
-        p.drawItemText(QRect(x, y, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                       palette(), isEnabled(), text(), QPalette::ButtonText);
+        p.drawItemText(QRect(x, y, textWidth, height()),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
+                       text(), QPalette::ButtonText);
         if (hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);
