@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake qt6-base-dev fonts-liberation fonts-liberation2 fontconfig)
 # The desktop tests' X server, window manager and tools, the desktop entry's checker, and
 # clang with its sanitizer and fuzzer run-times for the sanitizer build.
-test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev)
+test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev
+    clang-format)
 
 install_missing() {
     local missing=()
@@ -45,6 +46,9 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${test_packages[@]}"
+    # The sources are as the formatter leaves them, so that it is safe to run.
+    find src tests bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
+        xargs -0 clang-format --dry-run -Werror
     build default
     ctest --preset default -j"$(nproc)"
     # Again with AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing.

@@ -32,7 +32,7 @@ deb=$(ls "$work"/krellum_*.deb)
 echo "built $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
 
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; echo "FAIL: apt could not install the package"; exit 1; }
 installed=true
 echo "PASS: apt installs the package"
@@ -48,7 +48,7 @@ program=$(command -v "$command")
 echo "the entry starts $program"
 bash "$source/tests/desktop.sh" "$program"
 
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq krellum >"$work/apt.log" 2>&1 ||
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq krellum >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; echo "FAIL: apt could not remove the package"; exit 1; }
 installed=false
 left=0
