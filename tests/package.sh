@@ -37,7 +37,7 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 inst
 installed=true
 echo "PASS: apt installs the package"
 
-entry=/usr/share/applications/krellum.desktop
+entry=/usr/share/applications/io.github.krellum.krellum.desktop
 desktop-file-validate "$entry" || { echo "FAIL: the installed desktop entry is not valid"; exit 1; }
 echo "PASS: the installed desktop entry is valid"
 icon=$(sed -n 's/^Icon=//p' "$entry")

@@ -50,8 +50,9 @@ void TApplication::Initialize()
     // Menus and message boxes in the classic desktop's own font, which is also the one the
     // forms use: one font family fewer to find and load at start-up.
     QApplication::setFont(ToQFont({"MS Sans Serif", -11, false}));
-    // The desktop matches the window to the installed entry (and its icon) by this name.
-    QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
+    // The desktop matches the window to the installed entry (and its icon) by this name; on
+    // Wayland it is the window's app id.
+    QGuiApplication::setDesktopFileName(KRELLUM_APP_ID);
 }
 
 std::string TApplication::Title() const
