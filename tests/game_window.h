@@ -4,7 +4,6 @@
 #include "vcl/TApplication.h"
 
 #include <QMainWindow>
-#include <QStringList>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,13 +26,4 @@ inline std::unique_ptr<TForm1> shownGameWindow()
     if (!QTest::qWaitForWindowActive(form->Handle()))
         return nullptr;
     return form;
-}
-
-// The errors handed to the application's report are collected here instead of shown.
-inline void collectErrors(QStringList& errors)
-{
-    errors.clear();
-    Application->OnException = [&errors](TObject*, const Exception& e) {
-        errors << QString::fromStdString(e.Message());
-    };
 }

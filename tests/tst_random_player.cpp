@@ -5,6 +5,7 @@
 // New; a game over stops all four timers; an error is reported exactly when a read fails.
 // KRELLUM_SEED=<n> replays one seed; KRELLUM_EVENTS=<n> sets the events a seed plays.
 #include "Unit1.h"
+#include "collected_errors.h"
 #include "game_window.h"
 #include "reference_strtoint.h"
 #include "vcl/TApplication.h"
@@ -56,6 +57,23 @@ enum class Event {
 };
 // clang-format on
 
+// The column of the window a pointer is in: the objects fall in lanes that do not overlap.
+enum class Lane { None, Asteroid, Planet };
+
+// What the checks after an event compare with: the fields and timers as they were before it.
+struct Snapshot {
+    std::string tid, point, fejl, speed1, speed2, fartplus;
+    int32_t faults = 0;
+    bool timer2On = false, timer3On = false, timer4On = false;
+
+    explicit Snapshot(const TForm1& f)
+        : tid(f.tid->Text()), point(f.point->Text()), fejl(f.fejl->Text()), speed1(f.speed1->Text()),
+          speed2(f.speed2->Text()), fartplus(f.fartplus->Text()), faults(referenceStrToInt(fejl).value_or(0)),
+          timer2On(f.Timer2->Enabled()), timer3On(f.Timer3->Enabled()), timer4On(f.Timer4->Enabled())
+    {
+    }
+};
+
 } // namespace
 
 class TestRandomPlayer : public QObject {
@@ -68,17 +86,14 @@ private slots:
 
 private:
     void playOne(Event event);
-    void check(Event event, const std::vector<std::string>& errors);
+    void check(Event event, const Snapshot& before);
     QPoint pointFor(bool onObject);
 
     std::mt19937 rng_;
     std::unique_ptr<TForm1> form_;
-    std::vector<std::string> errors_;
-    // Before the event: the field texts and what the event aimed at.
-    std::string before_[6];
-    int32_t faultsBefore_ = 0;
-    bool timerWasOn_[5] = {};
-    int aimedLane_ = 0; // 1 the asteroid, 2 the planet, 0 neither
+    CollectedErrors errors_;
+    // What the event aimed at.
+    Lane aimedLane_ = Lane::None;
     bool typingIntoAField_ = false;
     QString trace_;
     // What the play came to, printed so that a seed that exercises little shows.
@@ -105,24 +120,21 @@ void TestRandomPlayer::play_data()
 QPoint TestRandomPlayer::pointFor(bool onObject)
 {
     QPoint client;
-    aimedLane_ = 0;
     if (onObject) {
-        const bool planet = rng_() % 2;
-        TImage* object = planet ? form_->Image2 : form_->Image1;
+        TImage* object = rng_() % 2 ? form_->Image2 : form_->Image1;
         const int top = std::clamp(object->Top(), -200, 600);
         client = QPoint(object->Left() + int(rng_() % 75), top + int(rng_() % 75));
-        aimedLane_ = planet ? 2 : 1;
     } else {
         client = QPoint(int(rng_() % 285), int(rng_() % 425));
     }
     client.setY(std::clamp(client.y(), 0, 424));
     // The lanes do not overlap: the x of the pointer names the object it may hit.
     if (client.x() >= 95 && client.x() < 170)
-        aimedLane_ = 1;
+        aimedLane_ = Lane::Asteroid;
     else if (client.x() >= 195 && client.x() < 270)
-        aimedLane_ = 2;
+        aimedLane_ = Lane::Planet;
     else
-        aimedLane_ = 0;
+        aimedLane_ = Lane::None;
     return form_->ClientHandle()->mapTo(form_->Handle(), client);
 }
 
@@ -136,7 +148,6 @@ void TestRandomPlayer::play()
     seen_ = {};
 
     errors_.clear();
-    Application->OnException = [this](TObject*, const Exception& e) { errors_.push_back(e.Message()); };
     form_ = shownGameWindow();
     QVERIFY(form_);
 
@@ -165,20 +176,13 @@ void TestRandomPlayer::play()
     // change make them stop, they would test little.
     if (QByteArray(QTest::currentDataTag()).startsWith("seed"))
         QVERIFY(seen_.hits > 0 && seen_.gamesOver > 0 && seen_.errors > 0 && seen_.typed > 0);
-    Application->OnException = nullptr;
     form_.reset();
 }
 
 void TestRandomPlayer::playOne(Event event)
 {
     TForm1& f = *form_;
-    const TEdit* fields[6] = {f.tid, f.point, f.fejl, f.speed1, f.speed2, f.fartplus};
-    for (int k = 0; k < 6; ++k)
-        before_[k] = fields[k]->Text();
-    faultsBefore_ = referenceStrToInt(f.fejl->Text()).value_or(0);
-    const TTimer* timers[5] = {nullptr, f.Timer1, f.Timer2, f.Timer3, f.Timer4};
-    for (int k = 1; k < 5; ++k)
-        timerWasOn_[k] = timers[k]->Enabled();
+    const Snapshot before(f);
     typingIntoAField_ = false;
     errors_.clear();
 
@@ -207,7 +211,7 @@ void TestRandomPlayer::playOne(Event event)
         QTest::mouseDClick(window, Qt::LeftButton, {}, pointFor(rng_() % 4 != 0));
         break;
     case Event::Start:
-        aimedLane_ = 0;
+        aimedLane_ = Lane::None;
         QTest::mouseClick(window, Qt::LeftButton, {}, f.ClientHandle()->mapTo(f.Handle(), QPoint(40, 22)));
         break;
     case Event::New:
@@ -239,41 +243,44 @@ void TestRandomPlayer::playOne(Event event)
         QTest::keyClick(window, rng_() % 2 ? Qt::Key_Backspace : Qt::Key_Delete);
         break;
     }
-    check(event, errors_);
+    check(event, before);
 }
 
-void TestRandomPlayer::check(Event event, const std::vector<std::string>& errors)
+void TestRandomPlayer::check(Event event, const Snapshot& before)
 {
     TForm1& f = *form_;
-    const char* names[6] = {"tid", "point", "fejl", "speed1", "speed2", "fartplus"};
-    const TEdit* fields[6] = {f.tid, f.point, f.fejl, f.speed1, f.speed2, f.fartplus};
+    const QStringList& errors = errors_.messages();
     const QByteArray where = trace_.toUtf8();
+    const auto shown = [&](const TEdit* field) {
+        return where + ": " + field->Name().c_str() + " = " + field->Text().c_str();
+    };
 
     // The clock, the hits and the faults are only ever written by the rules.
-    for (int k = 0; k < 3; ++k)
-        QVERIFY2(isDecimal(fields[k]->Text()), where + ": " + names[k] + " = " + fields[k]->Text().c_str());
+    for (const TEdit* field : {f.tid, f.point, f.fejl})
+        QVERIFY2(isDecimal(field->Text()), shown(field));
     // A field the player cannot be typing into now changed only by a rule's write.
-    for (int k = 3; k < 6; ++k) {
-        const bool changed = fields[k]->Text() != before_[k];
-        const bool typedInto = typingIntoAField_ && QApplication::focusWidget() == fields[k]->Handle();
+    const std::pair<const TEdit*, const std::string&> typable[] = {
+        {f.speed1, before.speed1}, {f.speed2, before.speed2}, {f.fartplus, before.fartplus}};
+    for (const auto& [field, was] : typable) {
+        const bool changed = field->Text() != was;
+        const bool typedInto = typingIntoAField_ && QApplication::focusWidget() == field->Handle();
         if (changed && !typedInto)
-            QVERIFY2(isDecimal(fields[k]->Text()),
-                     where + ": " + names[k] + " = " + fields[k]->Text().c_str());
+            QVERIFY2(isDecimal(field->Text()), shown(field));
     }
 
     const int32_t faults = *referenceStrToInt(f.fejl->Text());
-    seen_.hits += f.point->Text() != before_[1] && event != Event::New;
-    seen_.faults += faults > faultsBefore_;
+    seen_.hits += f.point->Text() != before.point && event != Event::New;
+    seen_.faults += faults > before.faults;
     seen_.errors += int(errors.size());
     seen_.news += event == Event::New;
-    for (int k = 3; k < 6; ++k)
-        seen_.typed += typingIntoAField_ && fields[k]->Text() != before_[k];
+    for (const auto& [field, was] : typable)
+        seen_.typed += typingIntoAField_ && field->Text() != was;
     if (event == Event::New)
         QVERIFY2(faults == 0, where);
     else
-        QVERIFY2(faults >= faultsBefore_, where + ": faults went down");
+        QVERIFY2(faults >= before.faults, where + ": faults went down");
 
-    if (event == Event::Tick3 && timerWasOn_[3] && faults >= 5) {
+    if (event == Event::Tick3 && before.timer3On && faults >= 5) {
         QVERIFY2(!f.Timer1->Enabled() && !f.Timer2->Enabled() && !f.Timer3->Enabled() && !f.Timer4->Enabled(),
                  where + ": game over left a timer running");
         ++seen_.gamesOver;
@@ -284,18 +291,18 @@ void TestRandomPlayer::check(Event event, const std::vector<std::string>& errors
     // itself, reads the hits and the speed. The clock and the check read only fields the
     // rules wrote.
     std::vector<std::string> reads;
-    if (event == Event::Tick2 && timerWasOn_[2])
-        reads = {before_[3], before_[5], before_[2]};
-    if (event == Event::Tick4 && timerWasOn_[4])
-        reads = {before_[4], before_[5], before_[2]};
-    const bool hit = f.point->Text() != before_[1];
+    if (event == Event::Tick2 && before.timer2On)
+        reads = {before.speed1, before.fartplus, before.fejl};
+    if (event == Event::Tick4 && before.timer4On)
+        reads = {before.speed2, before.fartplus, before.fejl};
+    const bool hit = f.point->Text() != before.point;
     if ((event == Event::Press || event == Event::Release || event == Event::DoubleClick) && hit)
-        reads = {before_[1], aimedLane_ == 2 ? before_[4] : before_[3]};
+        reads = {before.point, aimedLane_ == Lane::Planet ? before.speed2 : before.speed1};
 
-    std::vector<std::string> expected;
+    QStringList expected;
     for (const std::string& text : reads)
         if (!readable(text)) {
-            expected.push_back(readError(text));
+            expected << QString::fromStdString(readError(text));
             break;
         }
     QVERIFY2(errors == expected, where + ": reported " + QByteArray::number(qsizetype(errors.size())) +

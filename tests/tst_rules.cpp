@@ -1,6 +1,7 @@
 // The game's rules, driven through the layer's own event dispatch: activation, Start, New,
 // the clock, falling and hits, the game-over check, and what a failed read leaves behind.
 #include "Unit1.h"
+#include "collected_errors.h"
 #include "game_window.h"
 #include "vcl/TApplication.h"
 
@@ -37,6 +38,15 @@ State state(const TForm1& f)
             {"Timer4", flag(f.Timer4->Enabled()) + " " + QString::number(f.Timer4->Interval())},
             {"Label1", QString::fromStdString(f.Label1->Caption())},
             {"start", flag(f.start->Enabled())}};
+}
+
+// The component of that name among the form's, or nullptr.
+TComponent* component(const TForm& form, const QString& name)
+{
+    for (TComponent* c : form.Components())
+        if (QString::fromStdString(c->Name()) == name)
+            return c;
+    return nullptr;
 }
 
 // "key=value;key=value" into a State.
@@ -80,17 +90,24 @@ private slots:
     void exitClosesTheWindow();
 
 private:
-    // Sets fields and properties from "key=value;…" before a step.
+    // Sets fields and properties from "key=value;…": a field's name sets its text,
+    // "Image1.Top" a control's top, "Timer2.Interval" a timer's interval.
     void set(const QString& settings);
     void tick(TTimer* timer, int times = 1);
+    // The event the named component sends: a timer's tick, a click on a control.
+    void fire(const QString& sender);
+    // From the state `before` sets, the sender's event changes exactly what `after` lists
+    // and reports exactly `errors`.
+    void expectChange(const QString& before, const QString& sender, const QString& after,
+                      const QStringList& errors = {});
 
     std::unique_ptr<TForm1> form_;
-    QStringList errors_;
+    CollectedErrors errors_;
 };
 
 void TestRules::init()
 {
-    collectErrors(errors_);
+    errors_.clear();
     form_ = shownGameWindow();
     QVERIFY(form_);
 }
@@ -98,34 +115,25 @@ void TestRules::init()
 void TestRules::cleanup()
 {
     form_.reset();
-    Application->OnException = nullptr;
 }
 
 void TestRules::set(const QString& settings)
 {
     const State s = parse(settings);
     for (auto it = s.begin(); it != s.end(); ++it) {
-        const std::string v = it.value().toStdString();
-        TForm1& f = *form_;
-        const QString& k = it.key();
-        if (k == "Image1.Top")
-            f.Image1->SetTop(it.value().toInt());
-        else if (k == "Image2.Top")
-            f.Image2->SetTop(it.value().toInt());
-        else if (k == "Timer2.Interval")
-            f.Timer2->SetInterval(it.value().toInt());
-        else if (k == "Timer4.Interval")
-            f.Timer4->SetInterval(it.value().toInt());
-        else {
-            TEdit* fields[] = {f.tid, f.point, f.fejl, f.speed1, f.speed2, f.speed3, f.fartplus};
-            bool found = false;
-            for (TEdit* field : fields)
-                if (QString::fromStdString(field->Name()) == k) {
-                    field->SetText(v);
-                    found = true;
-                }
-            QVERIFY2(found, qPrintable("unknown setting " + k));
-        }
+        const QString property = it.key().section('.', 1);
+        TComponent* c = component(*form_, it.key().section('.', 0, 0));
+        auto* field = dynamic_cast<TEdit*>(c);
+        auto* control = dynamic_cast<TControl*>(c);
+        auto* timer = dynamic_cast<TTimer*>(c);
+        if (field && property.isEmpty())
+            field->SetText(it.value().toStdString());
+        else if (control && property == "Top")
+            control->SetTop(it.value().toInt());
+        else if (timer && property == "Interval")
+            timer->SetInterval(it.value().toInt());
+        else
+            QFAIL(qPrintable("unknown setting " + it.key()));
     }
 }
 
@@ -133,6 +141,32 @@ void TestRules::tick(TTimer* timer, int times)
 {
     for (int i = 0; i < times; ++i)
         timer->Timer();
+}
+
+void TestRules::fire(const QString& sender)
+{
+    TComponent* c = component(*form_, sender);
+    if (auto* timer = dynamic_cast<TTimer*>(c))
+        timer->Timer();
+    else if (auto* control = dynamic_cast<TControl*>(c))
+        control->Click();
+    else
+        QFAIL(qPrintable("no timer or control " + sender));
+}
+
+void TestRules::expectChange(const QString& before, const QString& sender, const QString& after,
+                             const QStringList& errors)
+{
+    set(before);
+    if (QTest::currentTestFailed())
+        return;
+    State expected = state(*form_);
+    expected.insert(parse(after));
+    fire(sender);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(errors_.messages(), errors);
+    QCOMPARE(state(*form_), expected);
 }
 
 void TestRules::activationFillsTheCounters()
@@ -192,97 +226,89 @@ void TestRules::clockCountsTicks()
 void TestRules::tick_data()
 {
     // clang-format off
-    QTest::addColumn<bool>("planet");
+    QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
 
     // The asteroid: misses add 4 to its speed, resets go to 100 ms, it restarts at -25.
-    QTest::newRow("asteroid moves by its speed") << false << "speed1=8;Image1.Top=100" << "Image1.Top=108";
-    QTest::newRow("asteroid at 324 is no miss") << false << "speed1=8;Image1.Top=316" << "Image1.Top=324";
+    QTest::newRow("asteroid moves by its speed") << "Timer2" << "speed1=8;Image1.Top=100" << "Image1.Top=108";
+    QTest::newRow("asteroid at 324 is no miss") << "Timer2" << "speed1=8;Image1.Top=316" << "Image1.Top=324";
     QTest::newRow("asteroid at 325 misses")
-        << false << "speed1=8;Image1.Top=317;fejl=2"
+        << "Timer2" << "speed1=8;Image1.Top=317;fejl=2"
         << "Image1.Top=-25;speed1=12;fejl=3;Timer2=on 115";
     QTest::newRow("asteroid at the cap resets")
-        << false << "speed1=50;Image1.Top=0;Timer2.Interval=180"
+        << "Timer2" << "speed1=50;Image1.Top=0;Timer2.Interval=180"
         << "Image1.Top=50;speed1=4;Timer2=on 100;fartplus=3";
     QTest::newRow("asteroid below the cap")
-        << false << "speed1=52;fartplus=3;Image1.Top=0" << "Image1.Top=52";
+        << "Timer2" << "speed1=52;fartplus=3;Image1.Top=0" << "Image1.Top=52";
     QTest::newRow("asteroid cap reset and miss in one tick")
-        << false << "speed1=60;fartplus=6;Image1.Top=300;Timer2.Interval=180"
+        << "Timer2" << "speed1=60;fartplus=6;Image1.Top=300;Timer2.Interval=180"
         << "Image1.Top=-25;speed1=64;Timer2=on 115;fartplus=9;fejl=1";
-    QTest::newRow("asteroid speed 0 stays") << false << "Image1.Top=7" << "";
-    QTest::newRow("asteroid negative speed rises") << false << "speed1=-5;Image1.Top=7" << "Image1.Top=2";
+    QTest::newRow("asteroid speed 0 stays") << "Timer2" << "Image1.Top=7" << "";
+    QTest::newRow("asteroid negative speed rises") << "Timer2" << "speed1=-5;Image1.Top=7" << "Image1.Top=2";
     QTest::newRow("asteroid top wraps at the 32-bit end, and so does the cap")
-        << false << "speed1=2147483647;fartplus=2147483647;Image1.Top=1"
+        << "Timer2" << "speed1=2147483647;fartplus=2147483647;Image1.Top=1"
         << "Image1.Top=-2147483648;speed1=4;Timer2=on 100;fartplus=-2147483646";
     QTest::newRow("asteroid cap wraps: a huge fartplus resets any speed")
-        << false << "speed1=8;fartplus=2147483600;Image1.Top=0"
+        << "Timer2" << "speed1=8;fartplus=2147483600;Image1.Top=0"
         << "speed1=4;Timer2=on 100;fartplus=2147483603;Image1.Top=8";
     QTest::newRow("asteroid huge speed misses and wraps")
-        << false << "speed1=2147483647;fartplus=2147483647;Image1.Top=0"
+        << "Timer2" << "speed1=2147483647;fartplus=2147483647;Image1.Top=0"
         << "Image1.Top=-25;speed1=-2147483645;Timer2=on 115;fartplus=-2147483646;fejl=1";
 
     // The planet: misses add 5, resets go to 200 ms, it restarts at -10.
-    QTest::newRow("planet moves by its speed") << true << "speed2=4;Image2.Top=10" << "Image2.Top=14";
-    QTest::newRow("planet at 324 is no miss") << true << "speed2=4;Image2.Top=320" << "Image2.Top=324";
+    QTest::newRow("planet moves by its speed") << "Timer4" << "speed2=4;Image2.Top=10" << "Image2.Top=14";
+    QTest::newRow("planet at 324 is no miss") << "Timer4" << "speed2=4;Image2.Top=320" << "Image2.Top=324";
     QTest::newRow("planet at 325 misses")
-        << true << "speed2=4;Image2.Top=321" << "Image2.Top=-10;speed2=9;fejl=1;Timer4=on 165";
+        << "Timer4" << "speed2=4;Image2.Top=321" << "Image2.Top=-10;speed2=9;fejl=1;Timer4=on 165";
     QTest::newRow("planet at the cap resets")
-        << true << "speed2=53;fartplus=3;Image2.Top=0" << "Image2.Top=53;speed2=4;Timer4=on 200;fartplus=6";
+        << "Timer4" << "speed2=53;fartplus=3;Image2.Top=0"
+        << "Image2.Top=53;speed2=4;Timer4=on 200;fartplus=6";
     QTest::newRow("planet cap reset and miss in one tick")
-        << true << "speed2=50;Image2.Top=290" << "Image2.Top=-10;speed2=55;Timer4=on 215;fartplus=3;fejl=1";
+        << "Timer4" << "speed2=50;Image2.Top=290"
+        << "Image2.Top=-10;speed2=55;Timer4=on 215;fartplus=3;fejl=1";
     // clang-format on
 }
 
 void TestRules::tick()
 {
-    QFETCH(bool, planet);
+    QFETCH(QString, sender);
     QFETCH(QString, before);
     QFETCH(QString, after);
     // Both objects' timers running, as in a game.
     form_->Timer2->SetEnabled(true);
-    set(before);
-    State expected = state(*form_);
-    expected.insert(parse(after));
-    tick(planet ? form_->Timer4 : form_->Timer2);
-    QCOMPARE(state(*form_), expected);
-    QVERIFY(errors_.isEmpty());
+    expectChange(before, sender, after);
 }
 
 void TestRules::hit_data()
 {
     // clang-format off
-    QTest::addColumn<bool>("planet");
+    QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::newRow("asteroid")
-        << false << "speed1=8;point=2;Image1.Top=200;Timer2.Interval=115"
+        << "Image1" << "speed1=8;point=2;Image1.Top=200;Timer2.Interval=115"
         << "point=3;speed1=13;Timer2=on 120;Image1.Top=-25";
     QTest::newRow("planet")
-        << true << "speed2=4;Image2.Top=120" << "point=1;speed2=9;Timer4=on 155;Image2.Top=-10";
+        << "Image2" << "speed2=4;Image2.Top=120" << "point=1;speed2=9;Timer4=on 155;Image2.Top=-10";
     QTest::newRow("planet with wrapping speed")
-        << true << "speed2=2147483645" << "point=1;speed2=-2147483646;Timer4=on 155;Image2.Top=-10";
+        << "Image2" << "speed2=2147483645" << "point=1;speed2=-2147483646;Timer4=on 155;Image2.Top=-10";
     // clang-format on
 }
 
 void TestRules::hit()
 {
-    QFETCH(bool, planet);
+    QFETCH(QString, sender);
     QFETCH(QString, before);
     QFETCH(QString, after);
     form_->Timer2->SetEnabled(true);
-    set(before);
-    State expected = state(*form_);
-    expected.insert(parse(after));
-    (planet ? form_->Image2 : form_->Image1)->Click();
-    QCOMPARE(state(*form_), expected);
-    QVERIFY(errors_.isEmpty());
+    expectChange(before, sender, after);
 }
 
 void TestRules::failurePoints_data()
 {
     // clang-format off
-    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("after");
@@ -316,30 +342,13 @@ void TestRules::failurePoints_data()
 
 void TestRules::failurePoints()
 {
-    QFETCH(QString, handler);
+    QFETCH(QString, sender);
     QFETCH(QString, before);
     QFETCH(QString, error);
     QFETCH(QString, after);
     for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
         t->SetEnabled(true);
-    set(before);
-    State expected = state(*form_);
-    expected.insert(parse(after));
-    TForm1& f = *form_;
-    if (handler == "Timer1")
-        f.Timer1->Timer();
-    else if (handler == "Timer2")
-        f.Timer2->Timer();
-    else if (handler == "Timer3")
-        f.Timer3->Timer();
-    else if (handler == "Timer4")
-        f.Timer4->Timer();
-    else if (handler == "Image1")
-        f.Image1->Click();
-    else
-        f.Image2->Click();
-    QCOMPARE(errors_, QStringList{error});
-    QCOMPARE(state(f), expected);
+    expectChange(before, sender, after, {error});
 }
 
 void TestRules::wholeGame()

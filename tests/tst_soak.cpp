@@ -2,6 +2,7 @@
 // and the memory it holds at the end no more than after its first thousand events.
 // KRELLUM_SOAK_EVENTS=<n> sets the events played.
 #include "Unit1.h"
+#include "collected_errors.h"
 #include "game_window.h"
 #include "vcl/TApplication.h"
 
@@ -56,8 +57,7 @@ void TestSoak::longPlay()
     const long events = qEnvironmentVariableIsSet("KRELLUM_SOAK_EVENTS")
                             ? qEnvironmentVariableIntValue("KRELLUM_SOAK_EVENTS")
                             : 1000000;
-    std::vector<std::string> errors;
-    Application->OnException = [&](TObject*, const Exception& e) { errors.push_back(e.Message()); };
+    const CollectedErrors errors;
     const auto form = shownGameWindow();
     QVERIFY(form);
     TForm1& f = *form;
@@ -107,14 +107,13 @@ void TestSoak::longPlay()
     qInfo("%ld events, %ld games, %ld clicks; resident memory %ld kB after 1000 events, %ld kB at the "
           "end, %ld kB at most",
           events, games, hits, rssAfterWarmUp, rssAtEnd, peak);
-    QVERIFY(errors.empty());
+    QVERIFY(errors.isEmpty());
     QVERIFY(games > 100);
     // The sanitizer's allocator keeps freed memory aside on purpose; there the leak check at
     // exit is the measure.
     if (!kSanitized)
         QVERIFY2(rssAtEnd <= rssAfterWarmUp + 1024,
                  qPrintable(QString("grew from %1 kB to %2 kB").arg(rssAfterWarmUp).arg(rssAtEnd)));
-    Application->OnException = nullptr;
 }
 
 QTEST_MAIN(TestSoak)

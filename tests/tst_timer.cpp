@@ -2,6 +2,7 @@
 // stays off when its interval changes while off, merges missed ticks, holds its ticks until
 // its form has activated, hands a handler's error to the application's report, and reports
 // a start the platform refuses.
+#include "collected_errors.h"
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 #include "vcl/TTimer.h"
@@ -51,7 +52,6 @@ void TestTimer::init()
 
 void TestTimer::cleanup()
 {
-    Application->OnException = nullptr;
     form_.reset();
 }
 
@@ -138,34 +138,28 @@ void TestTimer::noTickBeforeFormActivates()
 
 void TestTimer::handlerErrorGoesToReport()
 {
-    TObject* reportedSender = nullptr;
-    std::string reported;
-    Application->OnException = [&](TObject* sender, const Exception& e) {
-        reportedSender = sender;
-        reported = e.Message();
-    };
+    const CollectedErrors errors;
     timer_->SetOnTimer([](TObject*) { StrToInt("x"); });
     timer_->Timer();
-    QCOMPARE(reported, std::string("'x' is not a valid integer value"));
-    QCOMPARE(reportedSender, static_cast<TObject*>(timer_));
+    QCOMPARE(errors.messages(), QStringList{"'x' is not a valid integer value"});
+    QCOMPARE(errors.senders(), std::vector<TObject*>{timer_});
 }
 
 void TestTimer::refusedStartIsReported()
 {
     // A thread without an event loop is a place where the platform cannot start a timer.
-    std::string reported;
+    const CollectedErrors errors;
     bool running = true;
     bool enabled = false;
     std::thread([&] {
         TTimer timer(nullptr);
         timer.SetEnabled(false);
         timer.SetOnTimer([](TObject*) {});
-        Application->OnException = [&](TObject*, const Exception& e) { reported = e.Message(); };
         DispatchEvent([&](TObject*) { timer.SetEnabled(true); }, &timer);
         running = timer.Running();
         enabled = timer.Enabled();
     }).join();
-    QCOMPARE(reported, std::string("Not enough timers available"));
+    QCOMPARE(errors.messages(), QStringList{"Not enough timers available"});
     QVERIFY(!running);
     QVERIFY(enabled);
 }

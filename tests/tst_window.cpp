@@ -2,6 +2,7 @@
 // three situations, the keyboard and focus, clicks on the objects, accessible names, and
 // sharp enlargement on a high-density screen.
 #include "Unit1.h"
+#include "collected_errors.h"
 #include "game_window.h"
 #include "vcl/TApplication.h"
 
@@ -72,12 +73,12 @@ private:
     void play(int top1, int top2);
 
     std::unique_ptr<TForm1> form_;
-    QStringList errors_;
+    CollectedErrors errors_;
 };
 
 void TestWindow::init()
 {
-    collectErrors(errors_);
+    errors_.clear();
     form_ = shownGameWindow();
     QVERIFY(form_);
 }
@@ -85,7 +86,6 @@ void TestWindow::init()
 void TestWindow::cleanup()
 {
     form_.reset();
-    Application->OnException = nullptr;
 }
 
 void TestWindow::play(int top1, int top2)
@@ -293,7 +293,7 @@ void TestWindow::letterTypedIntoSpeedFailsAtNextTick()
     QCOMPARE(form_->speed1->Text(), std::string("a"));
     QVERIFY(errors_.isEmpty());
     form_->Timer2->Timer();
-    QCOMPARE(errors_, QStringList{"'a' is not a valid integer value"});
+    QCOMPARE(errors_.messages(), QStringList{"'a' is not a valid integer value"});
     QCOMPARE(form_->Image1->Top(), 0);
 }
 
