@@ -57,14 +57,14 @@ test)
     ;;
 bench)
     install_missing "${packages[@]}" "${bench_packages[@]}"
-    build release
+    build bench
     display_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
     xvfb=$!
     trap 'kill $xvfb 2>/dev/null; rm -f "$display_file"' EXIT
     for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-    DISPLAY=":$(cat "$display_file")" build-release/bench/driver build-release/krellum \
-        build-release/bench/bare build-release/bench/inproc "${KRELLUM_BENCH_RUNS:-5}"
+    DISPLAY=":$(cat "$display_file")" build-bench/bench/driver build-bench/krellum \
+        build-bench/bench/bare build-bench/bench/inproc "${KRELLUM_BENCH_RUNS:-5}"
     ;;
 *)
     echo "usage: $0 run|test|bench" >&2
