@@ -23,7 +23,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     SetColor(12353076);
     SetFont({"MS Sans Serif", -11, false});
     SetIcon(":/res/krellum.ico");
-    OnActivate = handler(this, &TForm1::FormActivate);
+    SetOnActivate(handler(this, &TForm1::FormActivate));
 
     Image1 = new TImage(this);
     Image1->SetName("Image1");
@@ -33,7 +33,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Image1->SetPicture(":/res/asteroid.bmp");
     Image1->SetVisible(false);
     Image1->SetAccessibleName("Asteroid");
-    Image1->OnClick = handler(this, &TForm1::Image1Click);
+    Image1->SetOnClick(handler(this, &TForm1::Image1Click));
 
     border = new TBevel(this);
     border->SetName("border");
@@ -76,7 +76,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Image2->SetPicture(":/res/planet.bmp");
     Image2->SetVisible(false);
     Image2->SetAccessibleName("Planet");
-    Image2->OnClick = handler(this, &TForm1::Image2Click);
+    Image2->SetOnClick(handler(this, &TForm1::Image2Click));
 
     tid = new TEdit(this);
     tid->SetName("tid");
@@ -98,7 +98,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     start->SetCaption("Start");
     start->SetGlyph(":/res/start.bmp", 2);
     start->SetAccessibleName("Start");
-    start->OnClick = handler(this, &TForm1::startClick);
+    start->SetOnClick(handler(this, &TForm1::startClick));
 
     speed1 = new TEdit(this);
     speed1->SetName("speed1");
@@ -145,13 +145,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     New1->SetName("New1");
     New1->SetCaption("&New");
     New1->SetShortCut(113);
-    New1->OnClick = handler(this, &TForm1::New1Click);
+    New1->SetOnClick(handler(this, &TForm1::New1Click));
     File1->Add(New1);
     Exit1 = new TMenuItem(this);
     Exit1->SetName("Exit1");
     Exit1->SetCaption("E&xit");
     Exit1->SetShortCut(16472);
-    Exit1->OnClick = handler(this, &TForm1::Exit1Click);
+    Exit1->SetOnClick(handler(this, &TForm1::Exit1Click));
     File1->Add(Exit1);
 
     Timer2 = new TTimer(this);

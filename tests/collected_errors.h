@@ -13,12 +13,12 @@ class CollectedErrors {
 public:
     CollectedErrors()
     {
-        Application->OnException = [this](TObject* sender, const Exception& e) {
+        Application->SetOnException([this](TObject* sender, const Exception& e) {
             messages_ << QString::fromStdString(e.Message());
             senders_.push_back(sender);
-        };
+        });
     }
-    ~CollectedErrors() { Application->OnException = nullptr; }
+    ~CollectedErrors() { Application->SetOnException(nullptr); }
     CollectedErrors(const CollectedErrors&) = delete;
     CollectedErrors& operator=(const CollectedErrors&) = delete;
 

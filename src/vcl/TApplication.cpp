@@ -79,8 +79,8 @@ void TApplication::Run()
 
 void TApplication::HandleException(TObject* sender, const Exception& error)
 {
-    if (OnException) {
-        OnException(sender, error);
+    if (onException_) {
+        onException_(sender, error);
         return;
     }
     // A field left holding bad text fails at every tick of its timer: it is reported once,

@@ -42,8 +42,9 @@ public:
     /// Shows the main form and handles events until it closes.
     void Run();
 
-    /// Reports an error that escaped a handler: OnException if set, else ShowException,
-    /// unless a report is open or this sender's last report had the same message.
+    /// Reports an error that escaped a handler: to the exception handler if one is set, else
+    /// by ShowException, unless a report is open or this sender's last report had the same
+    /// message.
     void HandleException(TObject* sender, const Exception& error);
     /// A handler of sender ran to its end, or sender is gone: its next error is a new one.
     void Forget(const TObject* sender);
@@ -52,9 +53,12 @@ public:
     /// The error report now open, or nullptr.
     QMessageBox* OpenReport() const;
 
-    TExceptionEvent OnException;
+    /// Errors that escape handlers go to this handler instead of the report; an empty one
+    /// restores the report.
+    void SetOnException(TExceptionEvent handler) { onException_ = std::move(handler); }
 
 private:
+    TExceptionEvent onException_;
     std::unique_ptr<QApplication> ownApp_;
     TForm* mainForm_ = nullptr;
     struct Report;

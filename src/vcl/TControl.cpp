@@ -123,5 +123,5 @@ void TControl::SetAccessibleDescription(const std::string& description)
 
 void TControl::Click()
 {
-    DispatchEvent(OnClick, this);
+    DispatchEvent(onClick_, this);
 }

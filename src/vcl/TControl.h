@@ -38,9 +38,9 @@ public:
     void SetAccessibleName(const std::string& name);
     void SetAccessibleDescription(const std::string& description);
 
-    /// Runs OnClick through the one event dispatch.
+    /// Runs the click handler through the one event dispatch.
     virtual void Click();
-    TNotifyEvent OnClick;
+    void SetOnClick(TNotifyEvent handler) { onClick_ = std::move(handler); }
 
     /// The Qt widget behind the control.
     QWidget* Handle() const { return widget_; }
@@ -56,4 +56,5 @@ private:
     QWidget* widget_;
     int32_t left_ = 0;
     int32_t top_ = 0;
+    TNotifyEvent onClick_;
 };

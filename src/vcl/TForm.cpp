@@ -175,6 +175,6 @@ void TForm::Activate()
     if (activeForm == this)
         return;
     activeForm = this;
-    DispatchEvent(OnActivate, this);
+    DispatchEvent(onActivate_, this);
     activated_ = true;
 }

@@ -34,9 +34,10 @@ public:
     void Show();
     void Close();
 
-    /// True once OnActivate has run: the first time the window became the active form.
+    /// True once the activation handler has run: the first time the window became the
+    /// active form.
     bool Activated() const { return activated_; }
-    TNotifyEvent OnActivate;
+    void SetOnActivate(TNotifyEvent handler) { onActivate_ = std::move(handler); }
 
     QMainWindow* Handle() const { return window_; }
     QWidget* ClientHandle() const { return client_; }
@@ -58,6 +59,7 @@ private:
     int32_t left_ = 0;
     int32_t top_ = 0;
     bool activated_ = false;
+    TNotifyEvent onActivate_;
     // Maximised by the desktop and asked again; the answer is still to come.
     bool reasking_ = false;
 };

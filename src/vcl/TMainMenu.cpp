@@ -72,7 +72,7 @@ void TMenuItem::Add(TMenuItem* item)
 
 void TMenuItem::Click()
 {
-    DispatchEvent(OnClick, this);
+    DispatchEvent(onClick_, this);
 }
 
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), bar_(nullptr)

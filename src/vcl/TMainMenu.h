@@ -31,9 +31,9 @@ public:
     void SetShortCut(TShortCut shortCut);
     void Add(TMenuItem* item);
 
-    /// Runs OnClick through the one event dispatch, as choosing the item does.
+    /// Runs the click handler through the one event dispatch, as choosing the item does.
     void Click();
-    TNotifyEvent OnClick;
+    void SetOnClick(TNotifyEvent handler) { onClick_ = std::move(handler); }
 
     QAction* Handle() const { return action_.get(); }
 
@@ -41,6 +41,7 @@ private:
     std::unique_ptr<QAction> action_;
     std::unique_ptr<QMenu> menu_;
     TShortCut shortCut_ = 0;
+    TNotifyEvent onClick_;
 };
 
 /// The menu bar of the form that owns it.

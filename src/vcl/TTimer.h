@@ -10,7 +10,7 @@ class QTimer;
 /// Delivers OnTimer every Interval milliseconds while Enabled. Setting a value it already has
 /// changes nothing; a new Interval on a running timer restarts its period from that moment;
 /// ticks that fall due while an earlier one waits are merged into it, never made up. A timer
-/// owned by a form delivers no tick before that form's OnActivate has run.
+/// owned by a form delivers no tick before that form's activation handler has run.
 class TTimer : public TComponent {
 public:
     explicit TTimer(TComponent* owner);
