@@ -6,6 +6,8 @@
 #include "vcl/TApplication.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -24,6 +26,8 @@ private slots:
 
     void report_data();
     void report();
+    void reportShowsTheTextAsTyped_data();
+    void reportShowsTheTextAsTyped();
     void windowRefusesInputWhileReportIsOpen();
     void ticksGoOnWhileReportIsOpen();
     void secondFailureOpensNoSecondReport();
@@ -131,6 +135,42 @@ void TestErrors::report()
     form_->Timer2->Timer();
     QCOMPARE(form_->Image1->Top(), 8);
     QVERIFY(!Application->OpenReport());
+}
+
+void TestErrors::reportShowsTheTextAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("bold") << "<b>bold</b>";
+    QTest::newRow("picture") << "<img src=\":/res/planet.bmp\">";
+    QTest::newRow("entity") << "&lt;";
+    QTest::newRow("link") << "<a href=\"http://example.org/\">here</a>";
+    QTest::newRow("nested tables") << QString("<table><tr><td>").repeated(10) + "x";
+    QTest::newRow("long line") << QString("<i>").repeated(600);
+}
+
+// What the player typed is shown as it stands, never read as markup: no bold, no picture
+// read from a path, no link, no table layout.
+void TestErrors::reportShowsTheTextAsTyped()
+{
+    QFETCH(QString, typed);
+    QMessageBox* box = failATick(typed.toStdString());
+    QVERIFY(box);
+    const QString text = "'" + typed + "' is not a valid integer value.";
+    QCOMPARE(box->text(), text);
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    QVERIFY(label);
+    // What a screen reader reads is what the label shows: the whole text, tags included.
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(shown);
+    QCOMPARE(shown->text(QAccessible::Name), text);
+    // And it takes the room of the plain text in the report's font.
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label->font());
+    plain.setWordWrap(label->wordWrap());
+    plain.setText(text);
+    QCOMPARE(label->sizeHint(), plain.sizeHint());
 }
 
 void TestErrors::windowRefusesInputWhileReportIsOpen()

@@ -109,8 +109,12 @@ void TApplication::ShowException(const Exception& error)
         return;
     QPointer<QWidget> active = QApplication::activeWindow();
     QWidget* parent = mainForm_ ? mainForm_->Handle() : active.data();
-    auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
-                                QString::fromStdString(ReportText(error.Message())), QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()), QString(),
+                                QMessageBox::Ok, parent);
+    // The message carries what the player typed: it is shown as it stands, never read as
+    // markup that could draw, load a file or make a link.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(ReportText(error.Message())));
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal to the whole program, and shown rather than exec()'d: the message loop goes on,
     // so the timers keep ticking while the report is open. (open() would make it modal to
