@@ -6,5 +6,5 @@ int main(int argc, char* argv[])
     Application->Initialize(argc, argv);
     Application->SetTitle("Krellum");
     Application->CreateForm(Form1);
-    Application->Run();
+    return Application->Run();
 }

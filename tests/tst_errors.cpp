@@ -1,6 +1,7 @@
 // Start-up and the error report as the player meets them: the report's text, caption, icon
 // and button; the window refusing input while a report is open, with ticks going on; one
-// report at a time, a lasting fault once; activation once, before any tick; Run ending on Exit.
+// report at a time, a lasting fault once; activation once, before any tick; Run ending on Exit
+// with the event loop's status.
 #include "Unit1.h"
 #include "game_window.h"
 #include "vcl/TApplication.h"
@@ -34,6 +35,7 @@ private slots:
     void lastingFaultIsReportedOnce();
     void activationOnceBeforeAnyTick();
     void runEndsOnExit();
+    void runReturnsTheLoopsStatus();
 
 private:
     QMessageBox* failATick(const std::string& speed1);
@@ -301,9 +303,21 @@ void TestErrors::runEndsOnExit()
         QApplication::exit(1);
     });
     guard.start(10000);
-    Application->Run();
+    const int status = Application->Run();
     QVERIFY(!guardFired);
+    QCOMPARE(status, 0);
     QVERIFY(activatedBeforeExit);
+    QVERIFY(!Application->MainForm());
+}
+
+void TestErrors::runReturnsTheLoopsStatus()
+{
+    // An event loop ended with another status than Exit's, as by a platform failure, hands
+    // it on to the program's exit.
+    form_.reset();
+    Application->CreateForm(Form1);
+    QTimer::singleShot(0, [] { QApplication::exit(3); });
+    QCOMPARE(Application->Run(), 3);
     QVERIFY(!Application->MainForm());
 }
 

@@ -65,16 +65,18 @@ void TApplication::SetTitle(const std::string& title)
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
 }
 
-void TApplication::Run()
+int TApplication::Run()
 {
+    int status = 0;
     if (mainForm_) {
         mainForm_->Show();
-        QApplication::exec();
+        status = QApplication::exec();
     }
     // Forms go before the platform they are built on.
     DestroyComponents();
     mainForm_ = nullptr;
     ownApp_.reset();
+    return status;
 }
 
 void TApplication::HandleException(TObject* sender, const Exception& error)

@@ -39,8 +39,9 @@ public:
     }
     TForm* MainForm() const { return mainForm_; }
 
-    /// Shows the main form and handles events until it closes.
-    void Run();
+    /// Shows the main form and handles events until it closes; returns the event loop's
+    /// status (0 unless the platform ended it otherwise), the program's exit status.
+    int Run();
 
     /// Reports an error that escaped a handler: to the exception handler if one is set, else
     /// by ShowException, unless a report is open or this sender's last report had the same
