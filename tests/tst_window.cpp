@@ -47,6 +47,8 @@ private slots:
     void longScoreLinePaintsOverTheAsteroidLane();
     void tabOrder();
     void focusAfterStart();
+    void keysOnTheFocusedStart_data();
+    void keysOnTheFocusedStart();
     void hiddenFieldShowsNoFocusMark();
     void f2FromAHiddenField();
     void ctrlXFromAHiddenFieldEndsTheProgram();
@@ -246,6 +248,38 @@ void TestWindow::focusAfterStart()
     QCOMPARE(QApplication::activeWindow(), form_->Handle());
     QTest::keyClick(form_->Handle(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form_->speed1->Handle());
+}
+
+void TestWindow::keysOnTheFocusedStart_data()
+{
+    // clang-format off
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("startFocused");  // else the first hidden field has the focus
+    QTest::addColumn<bool>("pressed");
+
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << true;
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << true;
+    QTest::newRow("a letter") << int(Qt::Key_S) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("Return in a hidden field") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << false;
+    // clang-format on
+}
+
+void TestWindow::keysOnTheFocusedStart()
+{
+    // Keys come the way the platform delivers them: to the window, then to the focused widget.
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, startFocused);
+    QFETCH(bool, pressed);
+    if (!startFocused)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), startFocused ? form_->start->Handle() : form_->speed1->Handle());
+    QTest::keyClick(window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(!form_->start->Enabled(), pressed);
+    QCOMPARE(form_->Image1->Visible(), pressed);
+    QCOMPARE(form_->speed1->Text(), std::string(pressed ? "8" : "0"));
 }
 
 void TestWindow::hiddenFieldShowsNoFocusMark()

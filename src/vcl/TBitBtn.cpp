@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -16,6 +17,18 @@ constexpr int kGlyphSpacing = 4;
 // style's own button face.
 class GlyphButton : public QPushButton {
 protected:
+    // A focused button is pressed by Return and by the keypad's Enter as well as by Space. Qt's
+    // button takes Return only as a dialog's default button.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter p(this);

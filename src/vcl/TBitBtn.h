@@ -4,8 +4,8 @@
 
 #include <string>
 
-/// A push button with a caption and a glyph left of it. Clicked by the mouse or by Space
-/// while it has the focus.
+/// A push button with a caption and a glyph left of it. Clicked by the mouse, or by Space,
+/// Return or the keypad's Enter while it has the focus.
 class TBitBtn : public TControl {
 public:
     explicit TBitBtn(TComponent* owner);
