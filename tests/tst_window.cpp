@@ -41,6 +41,8 @@ private slots:
 
     void windowProperties();
     void menu();
+    void keysAfterTheMenu_data();
+    void keysAfterTheMenu();
     void readyLook();
     void playingLook();
     void overLook();
@@ -151,6 +153,63 @@ void TestWindow::menu()
     QTest::keyClick(form_->Handle(), Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(bar[0]->menu()->isVisible());
     QTest::keyClick(bar[0]->menu(), Qt::Key_Escape);
+}
+
+void TestWindow::keysAfterTheMenu_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("keys");      // Alt+F, Alt (pressed and let go), Esc, N; click: on the play field
+    QTest::addColumn<bool>("playing");      // Start pressed first: nothing has the focus
+    QTest::addColumn<bool>("fOpensFile");   // a plain f afterwards opens the File menu
+
+    QTest::newRow("Alt+F Esc Esc") << "Alt+F Esc Esc" << true << false;
+    QTest::newRow("Alt Esc") << "Alt Esc" << true << false;
+    QTest::newRow("Alt Alt") << "Alt Alt" << true << false;
+    QTest::newRow("Alt+F N") << "Alt+F N" << true << false;
+    QTest::newRow("Alt+F, a click beside the menu") << "Alt+F click" << true << false;
+    QTest::newRow("Alt+F Esc Esc from Start") << "Alt+F Esc Esc" << false << false;
+    QTest::newRow("Alt: the menu bar has the keys") << "Alt" << true << true;
+    QTest::newRow("Alt+F Esc: the menu bar has the keys") << "Alt+F Esc" << true << true;
+    // clang-format on
+}
+
+void TestWindow::keysAfterTheMenu()
+{
+    // Once the menu is left, keys go where they went before: to the focused Start, or, with
+    // nothing focused, nowhere (a letter does nothing).
+    QFETCH(QString, keys);
+    QFETCH(bool, playing);
+    QFETCH(bool, fOpensFile);
+    if (playing)
+        form_->start->Click();
+    QWidget* const focused = QApplication::focusWidget();
+    QCOMPARE(focused, playing ? nullptr : form_->start->Handle());
+    QMenuBar* bar = form_->Handle()->menuBar();
+    QMenu* file = bar->actions()[0]->menu();
+    for (const QString& key : keys.split(' ')) {
+        if (key == "Alt+F") {
+            QTest::keyClick(window(), Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(file->isVisible());
+        } else if (key == "Alt") {
+            QTest::keyPress(window(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(window(), Qt::Key_Alt);
+        } else if (key == "Esc") {
+            QTest::keyClick(window(), Qt::Key_Escape);
+        } else if (key == "N") {
+            QTest::keyClick(window(), Qt::Key_N);
+        } else if (key == "click") {
+            QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(200, 300));
+        }
+    }
+    QTRY_VERIFY(!file->isVisible());
+    if (keys.endsWith("N"))
+        QVERIFY(form_->start->Enabled());
+    if (!fOpensFile)
+        QCOMPARE(form_->Handle()->focusWidget(), focused);
+    QTest::keyClick(window(), Qt::Key_F);
+    QCOMPARE(file->isVisible(), fOpensFile);
+    QTest::keyClick(window(), Qt::Key_X);
+    QCOMPARE(form_->Handle()->isVisible(), !fOpensFile);
 }
 
 void TestWindow::readyLook()

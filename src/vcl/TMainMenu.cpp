@@ -4,6 +4,7 @@
 #include "TForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +31,65 @@ QKeySequence toKeySequence(TShortCut shortCut)
         modifiers |= Qt::AltModifier;
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
 }
+
+// Keys and clicks that can end the use of the menu from the keyboard. (While a menu closes,
+// the bar is for a moment without a highlighted title; that is no end.)
+bool mayEndMenuUse(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Used from the keyboard (Alt, or Alt with a menu's letter), Qt's menu bar takes the keyboard
+// focus, and when it is done it hands the focus back only to a widget that had it. With nothing
+// focused before, as in play, it kept the focus unseen, and a plain letter then opened its
+// menu. This bar lets go of the focus itself once it is no longer in use.
+class MenuBar : public QMenuBar {
+public:
+    void letGo()
+    {
+        if (window()->focusWidget() == this && !activeAction() && !QApplication::activePopupWidget())
+            clearFocus();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMenuBar::event(event);
+        if (mayEndMenuUse(event))
+            letGo();
+        return handled;
+    }
+};
+
+// A menu of the bar: choosing an item, or a click beside it, closes it and ends the bar's use
+// from within the menu's own handling of the key or click.
+class DropDown : public QMenu {
+public:
+    explicit DropDown(QAction* opener) : opener_(opener) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMenu::event(event);
+        if (mayEndMenuUse(event))
+            for (QObject* user : opener_->associatedObjects())
+                if (auto* bar = dynamic_cast<MenuBar*>(user))
+                    bar->letGo();
+        return handled;
+    }
+
+private:
+    QAction* opener_;
+};
 
 } // namespace
 
@@ -64,7 +124,7 @@ void TMenuItem::SetShortCut(TShortCut shortCut)
 void TMenuItem::Add(TMenuItem* item)
 {
     if (!menu_) {
-        menu_ = std::make_unique<QMenu>();
+        menu_ = std::make_unique<DropDown>(action_.get());
         action_->setMenu(menu_.get());
     }
     menu_->addAction(item->Handle());
@@ -77,8 +137,10 @@ void TMenuItem::Click()
 
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), bar_(nullptr)
 {
-    if (auto* form = dynamic_cast<TForm*>(owner))
-        bar_ = form->Handle()->menuBar();
+    if (auto* form = dynamic_cast<TForm*>(owner)) {
+        bar_ = new MenuBar;
+        form->Handle()->setMenuBar(bar_);
+    }
 }
 
 void TMainMenu::Add(TMenuItem* item)
