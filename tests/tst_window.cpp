@@ -58,6 +58,8 @@ private slots:
     void digitsTypedIntoSpeedMoveTheHiddenPlanet();
     void click_data();
     void click();
+    void otherButtons_data();
+    void otherButtons();
     void clickOnHiddenObjectDoesNothing();
     void secondPressOfADoubleClickIsNoHit();
     void accessibleNames();
@@ -433,6 +435,52 @@ void TestWindow::click()
     QTest::mouseRelease(window(), Qt::LeftButton, {}, inWindow(130, releaseY));
     QCOMPARE(form_->point->Text(), std::string(hit ? "1" : "0"));
     QCOMPARE(form_->Image1->Top(), hit ? -25 : 100 + fallBy);
+}
+
+void TestWindow::otherButtons_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("events");   // on the asteroid: L, R, M pressed (+) or let go (-); R2 a double-click
+    QTest::addColumn<bool>("hit");
+
+    QTest::newRow("a right click in between") << "L+ R+ R- L-" << true;
+    QTest::newRow("a middle click in between") << "L+ M+ M- L-" << true;
+    QTest::newRow("a right double-click in between") << "L+ R2 L-" << true;
+    QTest::newRow("right held past the left release") << "L+ R+ L- R-" << true;
+    QTest::newRow("right held before the left press") << "R+ L+ L- R-" << true;
+    QTest::newRow("a right click alone") << "R+ R-" << false;
+    QTest::newRow("a middle click alone") << "M+ M-" << false;
+    QTest::newRow("a right release in place of the left") << "L+ R+ R-" << false;
+    // clang-format on
+}
+
+void TestWindow::otherButtons()
+{
+    // Only the left button's press and release make a click; the other buttons neither make
+    // nor cancel one.
+    QFETCH(QString, events);
+    QFETCH(bool, hit);
+    play(100, 0);
+    const QPoint on = inWindow(130, 130);
+    for (const QString& event : events.split(' ')) {
+        const Qt::MouseButton button = event[0] == 'L'   ? Qt::LeftButton
+                                       : event[0] == 'R' ? Qt::RightButton
+                                                         : Qt::MiddleButton;
+        if (event[1] == '+')
+            QTest::mousePress(window(), button, {}, on);
+        else if (event[1] == '-')
+            QTest::mouseRelease(window(), button, {}, on);
+        else
+            QTest::mouseDClick(window(), button, {}, on);
+    }
+    QCOMPARE(form_->point->Text(), std::string(hit ? "1" : "0"));
+    QCOMPARE(form_->Image1->Top(), hit ? -25 : 100);
+    // Whatever went before, a left button still down let go beside it, the next left click
+    // counts.
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, inWindow(130, 300));
+    form_->Image1->SetTop(100);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, on);
+    QCOMPARE(form_->point->Text(), std::string(hit ? "2" : "1"));
 }
 
 void TestWindow::clickOnHiddenObjectDoesNothing()

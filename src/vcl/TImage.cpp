@@ -27,16 +27,19 @@ protected:
         QPainter(this).drawPixmap(0, 0, picture);
     }
 
+    // Only the left button makes a click; the others neither start nor cancel one.
     void mousePressEvent(QMouseEvent* event) override
     {
-        pressed_ = event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         event->accept();
+        if (event->button() == Qt::LeftButton)
+            pressed_ = rect().contains(event->position().toPoint());
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        pressed_ = false;
         event->accept();
+        if (event->button() == Qt::LeftButton)
+            pressed_ = false;
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override

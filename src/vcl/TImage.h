@@ -5,8 +5,8 @@
 #include <string>
 
 /// A picture drawn opaque at its top-left corner. A click is a left press on it and a release
-/// inside it where it is at that moment; the second press of a double-click is no click; a
-/// hidden picture takes no clicks.
+/// inside it where it is at that moment, whatever other buttons do meanwhile; the second press
+/// of a double-click is no click; a hidden picture takes no clicks.
 class TImage : public TControl {
 public:
     explicit TImage(TComponent* owner);
