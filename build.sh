@@ -7,11 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(build-essential cmake qt6-base-dev fonts-liberation fonts-liberation2 fontconfig)
-# The desktop tests' X server, window manager and tools, the desktop entry's checker, and
+# The build renders the desktop's icons from their SVG source with rsvg-convert.
+packages=(build-essential cmake qt6-base-dev fonts-liberation fonts-liberation2 fontconfig librsvg2-bin)
+# The desktop tests' X server, window manager and tools, the desktop entry's checker, the
+# software-centre listing's and the package's checkers, man to render the manual page, and
 # clang with its sanitizer and fuzzer run-times for the sanitizer build.
-test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev
-    clang-format)
+test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils appstream lintian man-db
+    clang libclang-rt-14-dev clang-format)
 
 install_missing() {
     local missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package, as a user meets it: apt installs it with what it needs, its desktop
-# entry is valid, the command the entry starts plays the desktop checks, and purging it
-# leaves none of its files behind. It changes the system, so it runs only where it may use
+# The Debian package, as a user meets it: lintian finds no error and no warning in it, apt
+# installs it with what it needs, its desktop entry and software-centre listing are valid, the
+# command the entry starts plays the desktop checks, and purging it leaves none of its files
+# behind. It changes the system, so it runs only where it may use
 # apt (as root, or through sudo without a password) and Krellum is not installed already;
 # elsewhere it is skipped (status 77).
 #   package.sh <build folder> <source folder>
@@ -32,6 +33,17 @@ deb=$(ls "$work"/krellum_*.deb)
 echo "built $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
 
+# Debian's own checks, every level shown; an error or a warning fails, as does lintian failing
+# to run. The package's overrides, each with its reason, are listed apart: lintian counts an
+# overridden tag as failing when it is asked to show it.
+status=0
+lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    status=$?
+grep -v '^running with root privileges' "$work/lintian.log" || true
+[ "$status" -eq 0 ] || { echo "FAIL: lintian finds errors or warnings in the package (status $status)"; exit 1; }
+lintian --show-overrides "$deb" 2>/dev/null | grep '^[NO]: ' || true
+echo "PASS: lintian finds no error and no warning"
+
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; echo "FAIL: apt could not install the package"; exit 1; }
 installed=true
@@ -41,10 +53,24 @@ entry=/usr/share/applications/io.github.krellum.krellum.desktop
 desktop-file-validate "$entry" || { echo "FAIL: the installed desktop entry is not valid"; exit 1; }
 echo "PASS: the installed desktop entry is valid"
 icon=$(sed -n 's/^Icon=//p' "$entry")
-[ -f "/usr/share/icons/hicolor/32x32/apps/$icon.png" ] || { echo "FAIL: no icon $icon in hicolor"; exit 1; }
-echo "PASS: the entry's icon is in the hicolor theme"
+for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
+    [ -f "/usr/share/icons/hicolor/$size/apps/$icon.png" ] || { echo "FAIL: no $size icon $icon in hicolor"; exit 1; }
+done
+[ -f "/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "FAIL: no scalable icon $icon in hicolor"; exit 1; }
+echo "PASS: the entry's icon is in the hicolor theme at every size"
+listing=/usr/share/metainfo/io.github.krellum.krellum.metainfo.xml
+appstreamcli validate --pedantic --no-net "$listing" ||
+    { echo "FAIL: appstreamcli finds errors or warnings in the installed listing"; exit 1; }
+echo "PASS: the installed software-centre listing is valid with no warning"
+[ -f /usr/share/man/man6/krellum.6.gz ] || { echo "FAIL: no manual page in section 6"; exit 1; }
+echo "PASS: the manual page is installed"
+# The entry names a command, not a path: it runs from a desktop session's PATH, which is the
+# PATH a user's login gets, games folders included (root's own PATH has none).
 command=$(sed -n 's/^Exec=//p' "$entry")
-program=$(command -v "$command")
+user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs 2>/dev/null)
+program=$(PATH="${user_path:-/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games}" command -v "$command") ||
+    { echo "FAIL: the entry's command $command is not on a user's PATH"; exit 1; }
+[ "$program" = /usr/games/krellum ] || { echo "FAIL: the entry starts $program, not the packaged game"; exit 1; }
 echo "the entry starts $program"
 bash "$source/tests/desktop.sh" "$program"
 

@@ -1,8 +1,7 @@
 // Draws the game's pictures and writes them as Windows bitmaps and an icon. The drawing is
 // plain arithmetic with no randomness, so every run writes the same bytes.
 //
-//   makepictures <folder>   writes asteroid.bmp, planet.bmp, start.bmp, krellum.ico and
-//                           krellum.png (the same globe, for the desktop's icon theme) there
+//   makepictures <folder>   writes asteroid.bmp, planet.bmp, start.bmp and krellum.ico there
 
 #include <array>
 #include <cmath>
@@ -173,69 +172,6 @@ Bytes ico4(const std::vector<uint8_t>& image, int size)
     return out;
 }
 
-uint32_t crc32(const std::vector<uint8_t>& data, size_t from)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = from; i < data.size(); ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void u32be(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void pngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body)
-{
-    u32be(out, body.size());
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    u32be(out, crc32(out, start));
-}
-
-// A 16-colour image as an 8-bit RGB PNG; the image data is zlib with one stored (unpacked)
-// deflate block, which needs no compressor and is the same bytes everywhere.
-Bytes png(const std::vector<uint8_t>& image, int size)
-{
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < size; ++y) {
-        raw.push_back(0); // no filter
-        for (int x = 0; x < size; ++x) {
-            const Rgb c = kPalette[image[y * size + x]];
-            raw.insert(raw.end(), {c.r, c.g, c.b});
-        }
-    }
-    std::vector<uint8_t> zlib{0x78, 0x01, 0x01};
-    const auto len = static_cast<uint16_t>(raw.size());
-    zlib.insert(zlib.end(), {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
-                             static_cast<uint8_t>(~len), static_cast<uint8_t>(~len >> 8)});
-    zlib.insert(zlib.end(), raw.begin(), raw.end());
-    uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    u32be(zlib, (b << 16) | a);
-
-    std::vector<uint8_t> header;
-    u32be(header, size);
-    u32be(header, size);
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, no interlace
-
-    Bytes out;
-    out.data = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    pngChunk(out.data, "IHDR", header);
-    pngChunk(out.data, "IDAT", zlib);
-    pngChunk(out.data, "IEND", {});
-    return out;
-}
-
 uint8_t clampByte(double v)
 {
     return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
@@ -385,8 +321,7 @@ int main(int argc, char* argv[])
     const bool ok = write(dir + "/asteroid.bmp", bmp24(asteroid(), 75, 75)) &&
                     write(dir + "/planet.bmp", bmp24(planet(), 75, 75)) &&
                     write(dir + "/start.bmp", bmp4(startGlyph(), 32, 16)) &&
-                    write(dir + "/krellum.ico", ico4(icon(), 32)) &&
-                    write(dir + "/krellum.png", png(icon(), 32));
+                    write(dir + "/krellum.ico", ico4(icon(), 32));
     if (!ok)
         std::cerr << "makepictures: cannot write into " << dir << "\n";
     return ok ? 0 : 1;
