@@ -1,6 +1,6 @@
 #include "TApplication.h"
 
-#include "TFont.h"
+#include "QtConvert.h"
 #include "TForm.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "TControl.h"
 
+#include "QtConvert.h"
 #include "TApplication.h"
 #include "TForm.h"
 

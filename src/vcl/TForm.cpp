@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "QtConvert.h"
 #include "TApplication.h"
 #include "TControl.h"
 

@@ -1,4 +1,4 @@
-#include "TFont.h"
+#include "QtConvert.h"
 
 #include <QColor>
 #include <QFont>
