@@ -10,7 +10,14 @@ install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
     \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KRELLUM_INSTALL_GAMESDIR}/krellum COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES res/${KRELLUM_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# The software-centre listing.
+# The software-centre listing. Its screenshot is the README's picture, with the size read from
+# the picture itself.
+file(READ ${PROJECT_SOURCE_DIR}/docs/playing.png png_size OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING ${png_size} 0 8 width)
+string(SUBSTRING ${png_size} 8 8 height)
+math(EXPR KRELLUM_SCREENSHOT_WIDTH "0x${width}")
+math(EXPR KRELLUM_SCREENSHOT_HEIGHT "0x${height}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/playing.png)
 configure_file(res/${KRELLUM_APP_ID}.metainfo.xml.in ${KRELLUM_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${KRELLUM_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

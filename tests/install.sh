@@ -16,6 +16,19 @@ done
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 echo "PASS: program, desktop entry, listing, icon and manual page installed; the entry is valid"
 
+# The installed program is hardened: position-independent, relocations read-only from start-up
+# on (relro with immediate binding), a stack protector.
+program="$prefix/games/krellum"
+header=$(readelf -h "$program")
+segments=$(readelf -lW "$program")
+dynamic=$(readelf -d "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q 'Type:[[:space:]]*DYN' <<<"$header" || { echo "FAIL: the program is not position-independent"; exit 1; }
+grep -q GNU_RELRO <<<"$segments" || { echo "FAIL: the program has no relro segment"; exit 1; }
+grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' <<<"$dynamic" || { echo "FAIL: the program binds lazily"; exit 1; }
+grep -q __stack_chk_fail <<<"$symbols" || { echo "FAIL: the program has no stack protector"; exit 1; }
+echo "PASS: the program is hardened (PIE, relro, bind now, stack protector)"
+
 # The listing with the entry it launches and the icons beside it, as a software centre reads
 # them; any warning fails, and what it says at any level is shown.
 appstreamcli validate-tree --pedantic --no-net "$prefix" ||

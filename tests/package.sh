@@ -41,6 +41,7 @@ lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning 
     status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$status" -eq 0 ] || { echo "FAIL: lintian finds errors or warnings in the package (status $status)"; exit 1; }
+! grep -q 'hardening-' "$work/lintian.log" || { echo "FAIL: lintian finds the program not hardened"; exit 1; }
 lintian --show-overrides "$deb" 2>/dev/null | grep '^[NO]: ' || true
 echo "PASS: lintian finds no error and no warning"
 
