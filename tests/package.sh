@@ -63,8 +63,9 @@ listing=/usr/share/metainfo/io.github.krellum.krellum.metainfo.xml
 appstreamcli validate --pedantic --no-net "$listing" ||
     { echo "FAIL: appstreamcli finds errors or warnings in the installed listing"; exit 1; }
 echo "PASS: the installed software-centre listing is valid with no warning"
-[ -f /usr/share/man/man6/krellum.6.gz ] || { echo "FAIL: no manual page in section 6"; exit 1; }
-echo "PASS: the manual page is installed"
+# Read from the package's contents: a system may keep dpkg from unpacking manual pages.
+grep -qx /usr/share/man/man6/krellum.6.gz "$work/files" || { echo "FAIL: the package has no manual page in section 6"; exit 1; }
+echo "PASS: the package installs the manual page"
 # The entry names a command, not a path: it runs from a desktop session's PATH, which is the
 # PATH a user's login gets, games folders included (root's own PATH has none).
 command=$(sed -n 's/^Exec=//p' "$entry")
