@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "game_window.h"
 #include "vcl/TApplication.h"
+#include "vcl/TEdit.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -33,12 +34,15 @@ private slots:
     void ticksGoOnWhileReportIsOpen();
     void secondFailureOpensNoSecondReport();
     void lastingFaultIsReportedOnce();
+    void lastingFaultAcrossHandlers_data();
+    void lastingFaultAcrossHandlers();
     void activationOnceBeforeAnyTick();
     void runEndsOnExit();
     void runReturnsTheLoopsStatus();
 
 private:
     QMessageBox* failATick(const std::string& speed1);
+    void deliver(const QString& event);
     void closeReport(QMessageBox* box);
     QWindow* window() const { return form_->Handle()->windowHandle(); }
     QPoint inWindow(int x, int y) const
@@ -253,6 +257,77 @@ void TestErrors::lastingFaultIsReportedOnce()
     form_->Timer4->Timer();
     QVERIFY(Application->OpenReport());
     QCOMPARE(Application->OpenReport()->text(), QString("'3a' is not a valid integer value."));
+}
+
+// A tick of one of the objects' timers, or a click on the asteroid where it stands through
+// the platform's own mouse path.
+void TestErrors::deliver(const QString& event)
+{
+    if (event == "asteroid's tick")
+        form_->Timer2->Timer();
+    else if (event == "planet's tick")
+        form_->Timer4->Timer();
+    else if (event == "click on the asteroid")
+        QTest::mouseClick(window(), Qt::LeftButton, {},
+                          inWindow(form_->Image1->Left() + 37, form_->Image1->Top() + 37));
+    else
+        QFAIL(qPrintable("no such event: " + event));
+}
+
+void TestErrors::lastingFaultAcrossHandlers_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("raise, asteroid then planet") << "fartplus" << "asteroid's tick"       << "planet's tick";
+    QTest::newRow("raise, planet then asteroid") << "fartplus" << "planet's tick"         << "asteroid's tick";
+    QTest::newRow("speed, tick then click")      << "speed1"   << "asteroid's tick"       << "click on the asteroid";
+    QTest::newRow("speed, click then tick")      << "speed1"   << "click on the asteroid" << "asteroid's tick";
+    // clang-format on
+}
+
+// A field two handlers read fails in both: the player is told once, whichever meets it
+// first. Once a handler that failed with it has run through, the same fault made again is
+// told again: letter, OK, digit, the same letter.
+void TestErrors::lastingFaultAcrossHandlers()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    form_->start->Click();
+    form_->Image1->SetTop(100);
+    TEdit* edit = nullptr;
+    for (TComponent* c : form_->Components())
+        if (c->Name() == field.toStdString())
+            edit = dynamic_cast<TEdit*>(c);
+    QVERIFY(edit);
+    const auto typeOver = [&](const char* text) {
+        QTest::keyClick(edit->Handle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit->Handle(), text);
+    };
+    const QString told = "'a' is not a valid integer value.";
+
+    typeOver("a");
+    deliver(first);
+    QMessageBox* box = Application->OpenReport();
+    QVERIFY(box);
+    QCOMPARE(box->text(), told);
+    closeReport(box);
+    for (const QString& event : {second, first, second}) {
+        deliver(event);
+        QVERIFY2(!Application->OpenReport(), qPrintable("told again at the " + event));
+    }
+
+    typeOver("5");
+    deliver(second);
+    QVERIFY(!Application->OpenReport());
+    typeOver("a");
+    deliver(first);
+    QVERIFY(Application->OpenReport());
+    QCOMPARE(Application->OpenReport()->text(), told);
+    QCOMPARE(openReports(), 1);
 }
 
 void TestErrors::activationOnceBeforeAnyTick()

@@ -3,6 +3,7 @@
 // its form has activated, hands a handler's error to the application's report, and reports
 // a start the platform refuses.
 #include "collected_errors.h"
+#include "vcl/Dispatch.h"
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 #include "vcl/TTimer.h"

@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "QtConvert.h"
+#include "ReportOnce.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -10,17 +11,24 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include <map>
-
 struct TApplication::Report {
     QPointer<QMessageBox> box;
-    // Per sender, the message last reported for it, until one of its handlers runs through.
-    std::map<const TObject*, std::string> shown;
+    ReportOnce once;
 };
 
 namespace {
+
 TApplication theApplication;
+
+// The full message of a report: a full stop is added when the last character sorts after it.
+std::string reportText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
 }
+
+} // namespace
 
 TApplication* const Application = &theApplication;
 
@@ -88,19 +96,18 @@ void TApplication::HandleException(TObject* sender, const Exception& error)
     // A field left holding bad text fails at every tick of its timer: it is reported once,
     // not again each tick, or the report would come back at once after every OK and the
     // player could neither mend the field nor leave the program (both need the window).
-    auto shown = report_->shown.find(sender);
-    if (shown != report_->shown.end() && shown->second == error.Message())
-        return;
-    if (report_->box)
-        return;
-    report_->shown[sender] = error.Message();
-    ShowException(error);
+    if (report_->once.Failed(sender, error.Message(), report_->box != nullptr))
+        ShowException(error);
 }
 
-void TApplication::Forget(const TObject* sender)
+void TApplication::RanThrough(const TObject* sender)
 {
-    if (!report_->shown.empty())
-        report_->shown.erase(sender);
+    report_->once.RanThrough(sender);
+}
+
+void TApplication::Gone(const TObject* sender)
+{
+    report_->once.Gone(sender);
 }
 
 void TApplication::ShowException(const Exception& error)
@@ -116,7 +123,7 @@ void TApplication::ShowException(const Exception& error)
     // The message carries what the player typed: it is shown as it stands, never read as
     // markup that could draw, load a file or make a link.
     box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(ReportText(error.Message())));
+    box->setText(QString::fromStdString(reportText(error.Message())));
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal to the whole program, and shown rather than exec()'d: the message loop goes on,
     // so the timers keep ticking while the report is open. (open() would make it modal to
@@ -135,25 +142,4 @@ void TApplication::ShowException(const Exception& error)
 QMessageBox* TApplication::OpenReport() const
 {
     return report_->box;
-}
-
-void DispatchEvent(const TNotifyEvent& handler, TObject* sender)
-{
-    if (!handler)
-        return;
-    try {
-        handler(sender);
-        Application->Forget(sender);
-    } catch (const Exception& error) {
-        Application->HandleException(sender, error);
-    } catch (const std::exception& error) {
-        Application->HandleException(sender, Exception(error.what()));
-    }
-}
-
-std::string ReportText(const std::string& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        return message + ".";
-    return message;
 }

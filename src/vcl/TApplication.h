@@ -43,12 +43,9 @@ public:
     /// status (0 unless the platform ended it otherwise), the program's exit status.
     int Run();
 
-    /// Reports an error that escaped a handler: to the exception handler if one is set, else
-    /// by ShowException, unless a report is open or this sender's last report had the same
-    /// message.
+    /// Reports an error that escaped a handler of sender: to the exception handler if one is
+    /// set, else by ShowException, unless a report is open or the same fault is told already.
     void HandleException(TObject* sender, const Exception& error);
-    /// A handler of sender ran to its end, or sender is gone: its next error is a new one.
-    void Forget(const TObject* sender);
     /// The error report: a message box with the error's message and the title.
     void ShowException(const Exception& error);
     /// The error report now open, or nullptr.
@@ -59,6 +56,11 @@ public:
     void SetOnException(TExceptionEvent handler) { onException_ = std::move(handler); }
 
 private:
+    friend void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
+    friend void SenderGone(const TObject* sender);
+    void RanThrough(const TObject* sender);
+    void Gone(const TObject* sender);
+
     TExceptionEvent onException_;
     std::unique_ptr<QApplication> ownApp_;
     TForm* mainForm_ = nullptr;
@@ -67,10 +69,3 @@ private:
 };
 
 extern TApplication* const Application;
-
-/// The one road from the platform to a handler: runs it and hands any error it raises to
-/// Application->HandleException, so that no error crosses the platform's event loop.
-void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
-
-/// The full message of a report: a full stop is added when the last character sorts after it.
-std::string ReportText(const std::string& message);

@@ -1,6 +1,6 @@
 #include "TComponent.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 
 #include <algorithm>
 
@@ -13,8 +13,7 @@ TComponent::TComponent(TComponent* owner) : owner_(owner)
 TComponent::~TComponent()
 {
     DestroyComponents();
-    if (this != Application)
-        Application->Forget(this);
+    SenderGone(this);
     if (owner_) {
         auto& siblings = owner_->components_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

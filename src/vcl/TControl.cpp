@@ -1,7 +1,7 @@
 #include "TControl.h"
 
+#include "Dispatch.h"
 #include "QtConvert.h"
-#include "TApplication.h"
 #include "TForm.h"
 
 #include <QWidget>

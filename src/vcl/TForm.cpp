@@ -1,7 +1,7 @@
 #include "TForm.h"
 
+#include "Dispatch.h"
 #include "QtConvert.h"
-#include "TApplication.h"
 #include "TControl.h"
 
 #include <QEvent>

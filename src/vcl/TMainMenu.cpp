@@ -1,6 +1,6 @@
 #include "TMainMenu.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 #include "TForm.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 #include "TTimer.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
+#include "SysUtils.h"
 #include "TForm.h"
 
 #include <QTimer>

@@ -1,0 +1,25 @@
+#include "Dispatch.h"
+
+#include "SysUtils.h"
+#include "TApplication.h"
+
+void DispatchEvent(const TNotifyEvent& handler, TObject* sender)
+{
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+        Application->RanThrough(sender);
+    } catch (const Exception& error) {
+        Application->HandleException(sender, error);
+    } catch (const std::exception& error) {
+        Application->HandleException(sender, Exception(error.what()));
+    }
+}
+
+void SenderGone(const TObject* sender)
+{
+    // The application is a component too, and goes last, with its report.
+    if (sender != Application)
+        Application->Gone(sender);
+}
