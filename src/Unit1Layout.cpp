@@ -144,13 +144,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     New1 = new TMenuItem(this);
     New1->SetName("New1");
     New1->SetCaption("&New");
-    New1->SetShortCut(113);
+    New1->SetShortCut(TextToShortCut("F2"));
     New1->SetOnClick(handler(this, &TForm1::New1Click));
     File1->Add(New1);
     Exit1 = new TMenuItem(this);
     Exit1->SetName("Exit1");
     Exit1->SetCaption("E&xit");
-    Exit1->SetShortCut(16472);
+    Exit1->SetShortCut(TextToShortCut("Ctrl+X"));
     Exit1->SetOnClick(handler(this, &TForm1::Exit1Click));
     File1->Add(Exit1);
 

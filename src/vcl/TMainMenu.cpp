@@ -12,14 +12,16 @@
 namespace {
 
 // Letters and digits share their key codes with Qt; F1 to F24 are 112 to 135.
+constexpr int kF1 = 112;
+
 QKeySequence toKeySequence(TShortCut shortCut)
 {
     const int code = shortCut & 0xFF;
     int key = 0;
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
         key = code;
-    else if (code >= 112 && code <= 135)
-        key = Qt::Key_F1 + (code - 112);
+    else if (code >= kF1 && code <= kF1 + 23)
+        key = Qt::Key_F1 + (code - kF1);
     if (key == 0)
         return {};
     Qt::KeyboardModifiers modifiers;
@@ -30,6 +32,32 @@ QKeySequence toKeySequence(TShortCut shortCut)
     if (shortCut & scAlt)
         modifiers |= Qt::AltModifier;
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
+}
+
+// The inverse: 0 for anything toKeySequence does not make.
+TShortCut toShortCut(const QKeySequence& sequence)
+{
+    if (sequence.count() != 1)
+        return 0;
+    const QKeyCombination combination = sequence[0];
+    const int key = combination.key();
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    TShortCut shortCut = 0;
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        shortCut = TShortCut(key);
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        shortCut = TShortCut(kF1 + (key - Qt::Key_F1));
+    else
+        return 0;
+    if (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return 0;
+    if (modifiers & Qt::ShiftModifier)
+        shortCut |= scShift;
+    if (modifiers & Qt::ControlModifier)
+        shortCut |= scCtrl;
+    if (modifiers & Qt::AltModifier)
+        shortCut |= scAlt;
+    return shortCut;
 }
 
 // Keys and clicks that can end the use of the menu from the keyboard. (While a menu closes,
@@ -93,6 +121,11 @@ private:
 
 } // namespace
 
+TShortCut TextToShortCut(const std::string& text)
+{
+    return toShortCut(QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText));
+}
+
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(std::make_unique<QAction>())
 {
     QObject::connect(action_.get(), &QAction::triggered, [this] { Click(); });
@@ -114,9 +147,13 @@ void TMenuItem::SetCaption(const std::string& caption)
     action_->setText(QString::fromStdString(caption));
 }
 
+TShortCut TMenuItem::ShortCut() const
+{
+    return toShortCut(action_->shortcut());
+}
+
 void TMenuItem::SetShortCut(TShortCut shortCut)
 {
-    shortCut_ = shortCut;
     action_->setShortcut(toKeySequence(shortCut));
     action_->setShortcutContext(Qt::WindowShortcut);
 }

@@ -17,6 +17,10 @@ constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
 constexpr TShortCut scAlt = 0x8000;
 
+/// The shortcut a text such as "Ctrl+X", "F2" or "Shift+Alt+F12" names: a letter, a digit or
+/// F1 to F24 after any of Shift+, Ctrl+ and Alt+. Any other text names none (0).
+TShortCut TextToShortCut(const std::string& text);
+
 /// One entry of a menu. An "&" in the caption marks the letter that chooses it; an item with
 /// items of its own opens them as a menu.
 class TMenuItem : public TComponent {
@@ -26,8 +30,9 @@ public:
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
-    TShortCut ShortCut() const { return shortCut_; }
-    /// Works wherever the focus is in the window, shown beside the caption.
+    TShortCut ShortCut() const;
+    /// Works wherever the focus is in the window, shown beside the caption. A key that
+    /// TextToShortCut would not name is no shortcut.
     void SetShortCut(TShortCut shortCut);
     void Add(TMenuItem* item);
 
@@ -40,7 +45,6 @@ public:
 private:
     std::unique_ptr<QAction> action_;
     std::unique_ptr<QMenu> menu_;
-    TShortCut shortCut_ = 0;
     TNotifyEvent onClick_;
 };
 

@@ -1,0 +1,68 @@
+// A menu item's shortcut: named by text as the layout names it, stored as a key code, and
+// read back from what the menu shows.
+#include "vcl/TApplication.h"
+#include "vcl/TMainMenu.h"
+
+#include <QAction>
+#include <QtTest>
+
+class TestMenu : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Application->Initialize(); }
+    void shortCut_data();
+    void shortCut();
+    void keyTheMenuCannotShow();
+};
+
+void TestMenu::shortCut_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QKeySequence>("shown");
+
+    // The layout's own two, as its key codes store them.
+    QTest::newRow("F2")        << "F2"      << 113   << QKeySequence(Qt::Key_F2);
+    QTest::newRow("Ctrl+X")    << "Ctrl+X"  << 16472 << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("lower case") << "ctrl+x" << 16472 << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("a digit")   << "Alt+5"   << (scAlt | '5') << QKeySequence(Qt::ALT | Qt::Key_5);
+    QTest::newRow("F1")        << "F1"      << 112   << QKeySequence(Qt::Key_F1);
+    QTest::newRow("F24 with every modifier")
+        << "Shift+Ctrl+Alt+F24" << (scShift | scCtrl | scAlt | 135)
+        << QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_F24);
+
+    // Texts that name no key an item takes.
+    QTest::newRow("no text")      << ""               << 0 << QKeySequence();
+    QTest::newRow("unknown name") << "Ctrl+Banana"    << 0 << QKeySequence();
+    QTest::newRow("Escape")       << "Ctrl+Esc"       << 0 << QKeySequence();
+    QTest::newRow("two keys")     << "Ctrl+X, Ctrl+C" << 0 << QKeySequence();
+    // clang-format on
+}
+
+void TestMenu::shortCut()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QFETCH(QKeySequence, shown);
+    QCOMPARE(int(TextToShortCut(text.toStdString())), code);
+
+    TMenuItem item(nullptr);
+    item.SetShortCut(TShortCut(code));
+    QCOMPARE(item.Handle()->shortcut(), shown);
+    QCOMPARE(int(item.ShortCut()), code);
+}
+
+void TestMenu::keyTheMenuCannotShow()
+{
+    // Ctrl with Escape's key code: no shortcut, and the item says so.
+    TMenuItem item(nullptr);
+    item.SetShortCut(TextToShortCut("F2"));
+    item.SetShortCut(scCtrl | 0x1B);
+    QVERIFY(item.Handle()->shortcut().isEmpty());
+    QCOMPARE(int(item.ShortCut()), 0);
+}
+
+QTEST_MAIN(TestMenu)
+#include "tst_menu.moc"
