@@ -29,6 +29,16 @@ QColor at(const QImage& image, int x, int y)
     return image.pixelColor(x, y);
 }
 
+// The lightness of the darkest pixel within the rectangle.
+int darkest(const QImage& image, const QRect& area)
+{
+    int lightness = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lightness = qMin(lightness, image.pixelColor(x, y).lightness());
+    return lightness;
+}
+
 } // namespace
 
 class TestWindow : public QObject {
@@ -47,6 +57,8 @@ private slots:
     void playingLook();
     void overLook();
     void longScoreLinePaintsOverTheAsteroidLane();
+    void boxes_data();
+    void boxes();
     void tabOrder();
     void focusAfterStart();
     void keysOnTheFocusedStart_data();
@@ -242,7 +254,20 @@ void TestWindow::readyLook()
 
 void TestWindow::playingLook()
 {
-    play(40, 150);
+    // Some way into a game: 23 seconds, two hits on the asteroid, the planet landed once.
+    play(100, 322);
+    for (int second = 0; second < 23; ++second)
+        form_->Timer1->Timer();
+    for (int hit = 0; hit < 2; ++hit) {
+        form_->Image1->SetTop(100);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(130, 130));
+    }
+    form_->Timer4->Timer();
+    QCOMPARE(form_->tid->Text(), std::string("23"));
+    QCOMPARE(form_->point->Text(), std::string("2"));
+    QCOMPARE(form_->fejl->Text(), std::string("1"));
+    form_->Image1->SetTop(40);
+    form_->Image2->SetTop(150);
     QImage img = client();
     // Opaque pictures whose corners are the window colour, so their squares do not show.
     for (const QPoint& corner : {QPoint(95, 40), QPoint(169, 40), QPoint(95, 114), QPoint(169, 114),
@@ -288,6 +313,44 @@ void TestWindow::longScoreLinePaintsOverTheAsteroidLane()
         }
     QCOMPARE(rockPixels, 0);
     QCOMPARE(at(img, 90, 60), form_->ClientHandle()->palette().color(QPalette::Light));
+}
+
+void TestWindow::boxes_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"tid", "point", "fejl", "Memo1"})
+        QTest::newRow(name) << name;
+}
+
+void TestWindow::boxes()
+{
+    // Edit boxes and the memo are white boxes in a sunken border of the system's 3-D colours,
+    // whatever the form's colour; disabled, only their text is greyed.
+    QFETCH(QString, name);
+    TControl* box = nullptr;
+    for (TComponent* c : form_->Components())
+        if (QString::fromStdString(c->Name()) == name)
+            box = dynamic_cast<TControl*>(c);
+    QVERIFY(box && !box->Enabled());
+    const QRect r = box->Handle()->geometry();
+    const QPalette system = QApplication::palette();
+    QImage img = client();
+    QCOMPARE(at(img, r.left(), r.top() + 5), system.color(QPalette::Dark));
+    QCOMPARE(at(img, r.left() + 5, r.top() + 1), system.color(QPalette::Shadow));
+    QCOMPARE(at(img, r.right(), r.top() + 5), system.color(QPalette::Light));
+    QCOMPARE(at(img, r.right() - 1, r.top() + 5), system.color(QPalette::Button));
+    QCOMPARE(at(img, r.left() + 5, r.bottom() - 1), system.color(QPalette::Button));
+    QCOMPARE(at(img, r.right() - 3, r.top() + 3), QColor(Qt::white));
+    const QRect inside = r.adjusted(2, 2, -2, -2);
+    const int greyText = system.color(QPalette::Disabled, QPalette::Text).lightness();
+    QVERIFY2(darkest(img, inside) >= greyText - 4 && darkest(img, inside) < 200,
+             qPrintable(QString("darkest pixel of the text: %1").arg(darkest(img, inside))));
+    // Enabled, the same box with black text.
+    box->SetEnabled(true);
+    img = client();
+    QCOMPARE(at(img, r.right() - 3, r.top() + 3), QColor(Qt::white));
+    QCOMPARE(at(img, r.right() - 1, r.top() + 5), system.color(QPalette::Button));
+    QVERIFY(darkest(img, inside) < 60);
 }
 
 void TestWindow::tabOrder()

@@ -4,6 +4,7 @@
 #include "QtConvert.h"
 #include "TForm.h"
 
+#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,6 +93,19 @@ void TControl::SetEnabled(bool enabled)
     if (!enabled && widget_->hasFocus())
         widget_->clearFocus();
     widget_->setEnabled(enabled);
+}
+
+void TControl::UseBoxColours()
+{
+    // A palette of these roles only: every other still comes from the form and the application.
+    // The style draws the inner lower and right edge of a sunken border in the window role,
+    // which on the form is the form's colour; a box's border is in the system's 3-D colours.
+    const QPalette inherited = widget_->palette();
+    QPalette palette;
+    palette.setColor(QPalette::Disabled, QPalette::Base, inherited.color(QPalette::Active, QPalette::Base));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Window, inherited.color(group, QPalette::Button));
+    widget_->setPalette(palette);
 }
 
 bool TControl::Focused() const

@@ -49,6 +49,10 @@ protected:
     /// Takes ownership of the widget and places it on the owner's client area, if the owner
     /// is a form.
     TControl(TComponent* owner, QWidget* widget);
+    /// A text box is drawn on the system's window colour (white in the standard scheme) whether
+    /// enabled or not, disabled with only its text greyed, in a sunken border of the system's
+    /// 3-D colours whatever the form's colour.
+    void UseBoxColours();
 
 private:
     void Place();

@@ -53,7 +53,10 @@ QLineEdit* edit(QWidget* widget)
 
 } // namespace
 
-TEdit::TEdit(TComponent* owner) : TControl(owner, new EditBox) {}
+TEdit::TEdit(TComponent* owner) : TControl(owner, new EditBox)
+{
+    UseBoxColours();
+}
 
 std::string TEdit::Text() const
 {

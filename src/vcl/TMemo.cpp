@@ -19,6 +19,7 @@ TMemo::TMemo(TComponent* owner) : TControl(owner, new QPlainTextEdit)
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->document()->setDocumentMargin(1);
+    UseBoxColours();
 }
 
 std::vector<std::string> TMemo::Lines() const
