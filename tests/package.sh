@@ -15,6 +15,13 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo -n true 2>/dev/null || { echo "SKIP: needs root or sudo without a password"; exit 77; }
     sudo="sudo -n"
 fi
+# One package test at a time on this system: another one running beside it would purge the
+# package under this one's feet. A read-only descriptor locks as well, so every user can lock
+# the file, whoever made it.
+lock=/tmp/krellum-package-test.lock
+: >>"$lock" 2>/dev/null || true
+exec 9<"$lock"
+flock -w 200 9 || { echo "FAIL: another package test held the lock for 200 s"; exit 1; }
 if dpkg-query -W -f='${Status}' krellum 2>/dev/null | grep -q "install ok installed"; then
     echo "SKIP: a krellum package is installed already; not touching it"
     exit 77
@@ -63,6 +70,15 @@ listing=/usr/share/metainfo/io.github.krellum.krellum.metainfo.xml
 appstreamcli validate --pedantic --no-net "$listing" ||
     { echo "FAIL: appstreamcli finds errors or warnings in the installed listing"; exit 1; }
 echo "PASS: the installed software-centre listing is valid with no warning"
+# What a software centre finds: AppStream's pool of installed software (its cache built afresh
+# in the work folder, the system's left alone) lists the game under its id and a search for
+# what it is about finds it.
+appstreamcli get --cachepath "$work/cache" --no-cache io.github.krellum.krellum >"$work/found" 2>&1 &&
+    grep -qx 'Name: Krellum' "$work/found" ||
+    { cat "$work/found"; echo "FAIL: AppStream's pool does not list the installed game"; exit 1; }
+appstreamcli search --cachepath "$work/cache" --no-cache asteroid 2>&1 | grep -q 'Identifier: io.github.krellum.krellum' ||
+    { echo "FAIL: searching AppStream's pool for asteroid does not find the game"; exit 1; }
+echo "PASS: AppStream's pool of installed software lists the game, and a search for asteroid finds it"
 # Read from the package's contents: a system may keep dpkg from unpacking manual pages.
 grep -qx /usr/share/man/man6/krellum.6.gz "$work/files" || { echo "FAIL: the package has no manual page in section 6"; exit 1; }
 echo "PASS: the package installs the manual page"
@@ -86,4 +102,6 @@ done <"$work/files"
 [ -e /usr/share/doc/krellum ] && { echo "left behind: /usr/share/doc/krellum"; left=1; }
 dpkg-query -W -f='${Status}' krellum 2>/dev/null | grep -q "install ok installed" && { echo "still registered"; left=1; }
 [ "$left" -eq 0 ] || { echo "FAIL: the package left files behind"; exit 1; }
-echo "PASS: purging the package leaves nothing behind"
+appstreamcli get --cachepath "$work/cache" --no-cache io.github.krellum.krellum >/dev/null 2>&1 &&
+    { echo "FAIL: AppStream's pool still lists the purged game"; exit 1; }
+echo "PASS: purging the package leaves nothing behind, and AppStream's pool no longer lists it"
