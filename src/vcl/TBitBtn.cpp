@@ -62,11 +62,6 @@ protected:
     }
 };
 
-QPushButton* button(QWidget* widget)
-{
-    return static_cast<QPushButton*>(widget);
-}
-
 QPixmap transparentCopy(const QImage& image)
 {
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -79,17 +74,17 @@ QPixmap transparentCopy(const QImage& image)
 
 TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, new GlyphButton)
 {
-    QObject::connect(button(Handle()), &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(HandleAs<QPushButton>(), &QPushButton::clicked, [this] { Click(); });
 }
 
 std::string TBitBtn::Caption() const
 {
-    return button(Handle())->text().toStdString();
+    return HandleAs<QPushButton>()->text().toStdString();
 }
 
 void TBitBtn::SetCaption(const std::string& caption)
 {
-    button(Handle())->setText(QString::fromStdString(caption));
+    HandleAs<QPushButton>()->setText(QString::fromStdString(caption));
 }
 
 void TBitBtn::SetGlyph(const std::string& resource, int numGlyphs)
@@ -102,6 +97,6 @@ void TBitBtn::SetGlyph(const std::string& resource, int numGlyphs)
     icon.addPixmap(transparentCopy(glyphs.copy(0, 0, width, glyphs.height())), QIcon::Normal);
     if (numGlyphs > 1)
         icon.addPixmap(transparentCopy(glyphs.copy(width, 0, width, glyphs.height())), QIcon::Disabled);
-    button(Handle())->setIcon(icon);
-    button(Handle())->setIconSize(QSize(width, glyphs.height()));
+    HandleAs<QPushButton>()->setIcon(icon);
+    HandleAs<QPushButton>()->setIconSize(QSize(width, glyphs.height()));
 }

@@ -53,6 +53,12 @@ protected:
     /// enabled or not, disabled with only its text greyed, in a sunken border of the system's
     /// 3-D colours whatever the form's colour.
     void UseBoxColours();
+    /// The widget as the class the control made it of.
+    template <class Widget>
+    Widget* HandleAs() const
+    {
+        return static_cast<Widget*>(widget_);
+    }
 
 private:
     void Place();

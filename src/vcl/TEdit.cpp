@@ -46,11 +46,6 @@ protected:
     }
 };
 
-QLineEdit* edit(QWidget* widget)
-{
-    return static_cast<QLineEdit*>(widget);
-}
-
 } // namespace
 
 TEdit::TEdit(TComponent* owner) : TControl(owner, new EditBox)
@@ -60,12 +55,12 @@ TEdit::TEdit(TComponent* owner) : TControl(owner, new EditBox)
 
 std::string TEdit::Text() const
 {
-    return edit(Handle())->text().toStdString();
+    return HandleAs<QLineEdit>()->text().toStdString();
 }
 
 void TEdit::SetText(const std::string& text)
 {
     const QString value = QString::fromStdString(text);
-    if (value != edit(Handle())->text())
-        edit(Handle())->setText(value);
+    if (value != HandleAs<QLineEdit>()->text())
+        HandleAs<QLineEdit>()->setText(value);
 }

@@ -59,24 +59,19 @@ private:
     bool pressed_ = false;
 };
 
-PictureBox* box(QWidget* widget)
-{
-    return static_cast<PictureBox*>(widget);
-}
-
 } // namespace
 
 TImage::TImage(TComponent* owner) : TControl(owner, new PictureBox(this)) {}
 
 void TImage::SetPicture(const std::string& resource)
 {
-    box(Handle())->picture = QPixmap(QString::fromStdString(resource));
-    box(Handle())->fit();
+    HandleAs<PictureBox>()->picture = QPixmap(QString::fromStdString(resource));
+    HandleAs<PictureBox>()->fit();
     Handle()->update();
 }
 
 void TImage::SetAutoSize(bool autoSize)
 {
-    box(Handle())->autoSize = autoSize;
-    box(Handle())->fit();
+    HandleAs<PictureBox>()->autoSize = autoSize;
+    HandleAs<PictureBox>()->fit();
 }

@@ -2,15 +2,6 @@
 
 #include <QLabel>
 
-namespace {
-
-QLabel* label(QWidget* widget)
-{
-    return static_cast<QLabel*>(widget);
-}
-
-} // namespace
-
 TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
 {
     Handle()->setAutoFillBackground(true);
@@ -20,15 +11,15 @@ TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
 
 std::string TLabel::Caption() const
 {
-    return label(Handle())->text().toStdString();
+    return HandleAs<QLabel>()->text().toStdString();
 }
 
 void TLabel::SetCaption(const std::string& caption)
 {
     const QString value = QString::fromStdString(caption);
-    if (value == label(Handle())->text())
+    if (value == HandleAs<QLabel>()->text())
         return;
-    label(Handle())->setText(value);
+    HandleAs<QLabel>()->setText(value);
     Handle()->adjustSize();
 }
 

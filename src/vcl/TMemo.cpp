@@ -2,18 +2,9 @@
 
 #include <QPlainTextEdit>
 
-namespace {
-
-QPlainTextEdit* memo(QWidget* widget)
-{
-    return static_cast<QPlainTextEdit*>(widget);
-}
-
-} // namespace
-
 TMemo::TMemo(TComponent* owner) : TControl(owner, new QPlainTextEdit)
 {
-    QPlainTextEdit* box = memo(Handle());
+    QPlainTextEdit* box = HandleAs<QPlainTextEdit>();
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setWordWrapMode(QTextOption::WordWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,7 +16,7 @@ TMemo::TMemo(TComponent* owner) : TControl(owner, new QPlainTextEdit)
 std::vector<std::string> TMemo::Lines() const
 {
     std::vector<std::string> lines;
-    for (const QString& line : memo(Handle())->toPlainText().split('\n'))
+    for (const QString& line : HandleAs<QPlainTextEdit>()->toPlainText().split('\n'))
         lines.push_back(line.toStdString());
     return lines;
 }
@@ -35,5 +26,5 @@ void TMemo::SetLines(const std::vector<std::string>& lines)
     QStringList text;
     for (const std::string& line : lines)
         text << QString::fromStdString(line);
-    memo(Handle())->setPlainText(text.join('\n'));
+    HandleAs<QPlainTextEdit>()->setPlainText(text.join('\n'));
 }
