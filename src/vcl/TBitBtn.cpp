@@ -87,7 +87,7 @@ void TBitBtn::SetCaption(const std::string& caption)
     HandleAs<QPushButton>()->setText(QString::fromStdString(caption));
 }
 
-void TBitBtn::SetGlyph(const std::string& resource, int numGlyphs)
+void TBitBtn::SetGlyph(const std::string& resource, int32_t numGlyphs)
 {
     const QImage glyphs(QString::fromStdString(resource));
     if (glyphs.isNull() || numGlyphs < 1)

@@ -2,6 +2,7 @@
 
 #include "TControl.h"
 
+#include <cstdint>
 #include <string>
 
 /// A push button with a caption and a glyph left of it. Clicked by the mouse, or by Space,
@@ -14,5 +15,5 @@ public:
     void SetCaption(const std::string& caption);
     /// The glyph bitmap holds numGlyphs images side by side: the first shown while enabled,
     /// the second while disabled. Its lower-left pixel's colour is drawn as transparent.
-    void SetGlyph(const std::string& resource, int numGlyphs);
+    void SetGlyph(const std::string& resource, int32_t numGlyphs);
 };
