@@ -9,10 +9,11 @@ cd "$(dirname "$0")"
 
 # The build renders the desktop's icons from their SVG source with rsvg-convert.
 packages=(build-essential cmake qt6-base-dev fonts-liberation fonts-liberation2 fontconfig librsvg2-bin)
-# The desktop tests' X server, window manager and tools, the desktop entry's checker, the
-# software-centre listing's and the package's checkers, man to render the manual page, and
-# clang with its sanitizer and fuzzer run-times for the sanitizer build.
-test_packages=(xvfb xauth openbox xdotool x11-utils x11-apps desktop-file-utils appstream lintian man-db
+# The desktop tests' X server, window managers and X libraries (the session helper's screen,
+# mouse and keyboard), the desktop entry's checker, the software-centre listing's and the
+# package's checkers, man to render the manual page, and clang with its sanitizer and fuzzer
+# run-times for the sanitizer build.
+test_packages=(xvfb xauth openbox fluxbox libx11-dev libxtst-dev xdotool x11-utils x11-apps desktop-file-utils appstream lintian man-db
     clang libclang-rt-14-dev clang-format)
 
 install_missing() {
@@ -33,8 +34,9 @@ build() {
     cmake --build --preset "$1" -j"$(nproc)"
 }
 
-# The benchmarks' X server (no window manager), input, Google Benchmark and callgrind.
-bench_packages=(xvfb xdotool libbenchmark-dev valgrind)
+# The benchmarks' X server (no window manager) with the session helper's X libraries, Google
+# Benchmark and callgrind.
+bench_packages=(xvfb libx11-dev libxtst-dev libbenchmark-dev valgrind)
 
 case "${1:-}" in
 run)
@@ -60,12 +62,8 @@ test)
 bench)
     install_missing "${packages[@]}" "${bench_packages[@]}"
     build bench
-    display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-    xvfb=$!
-    trap 'kill $xvfb 2>/dev/null; rm -f "$display_file"' EXIT
-    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-    DISPLAY=":$(cat "$display_file")" build-bench/bench/driver build-bench/krellum \
+    # On a private X server of its own, without a window manager.
+    build-bench/tools/xsession/xsession -- build-bench/bench/driver build-bench/krellum \
         build-bench/bench/bare build-bench/bench/inproc "${KRELLUM_BENCH_RUNS:-5}"
     ;;
 *)

@@ -2,14 +2,13 @@
 // table of figures, references, ratios and targets. It runs on the X server named by
 // DISPLAY, with no window manager, and watches the screen itself.
 //   driver <krellum> <bare> <inproc> <runs>
-#include <QApplication>
+#include "Desktop.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QPixmap>
 #include <QProcess>
-#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
@@ -30,13 +29,20 @@ namespace {
 
 // Both windows stand at (193, 109) with no frame; this point is play field in both.
 constexpr int kProbeX = 193 + 180, kProbeY = 109 + 250;
-const QRgb kFieldColour = qRgb(52, 126, 188);
+const xsession::Rgb kFieldColour{52, 126, 188};
 // The Start button, below the game's menu bar; in the bare window, plain client area.
 constexpr int kStartX = 193 + 40, kStartY = 109 + 40;
 
-QRgb pixel(int x, int y)
+// The screen, and the mouse.
+const xsession::Desktop& desktop()
 {
-    return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixel(0, 0);
+    static const xsession::Desktop display("");
+    return display;
+}
+
+xsession::Rgb pixel(int x, int y)
+{
+    return desktop().pixel(x, y);
 }
 
 double median(std::vector<double> v)
@@ -118,7 +124,7 @@ private:
 
 void click(int x, int y)
 {
-    QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"});
+    desktop().click(x, y);
 }
 
 double startupMs(const std::string& path)
@@ -145,10 +151,10 @@ double memoryKb(const std::string& path)
 // found (always, in the bare window), on the play field.
 void clickAnObject()
 {
-    const QImage lanes = QGuiApplication::primaryScreen()->grabWindow(0, 193, 128, 285, 400).toImage();
+    const xsession::Image lanes = desktop().grab({193, 128, 285, 400});
     for (int laneX : {132, 232})
         for (int y = 0; y < 300; ++y)
-            if (lanes.pixel(laneX, y) != kFieldColour) {
+            if (lanes.at(laneX, y) != kFieldColour) {
                 click(193 + laneX, 128 + y + 20);
                 return;
             }
@@ -228,7 +234,7 @@ std::string fmt(const char* f, double v)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc != 5) {
         std::fprintf(stderr, "usage: driver <krellum> <bare> <inproc> <runs>\n");
         return 2;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Xlib's own types stay out of this header: its macros (None, Bool, KeyPress, ...) clash with
+// other libraries' names.
+struct _XDisplay;
+
+namespace xsession {
+
+using WindowId = unsigned long;
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// A part of the screen as it was when grabbed.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// A client of an X server that looks at the screen and its windows and acts as the user:
+// the mouse and the keyboard through the XTEST extension. Requests about windows that have
+// gone give empty answers rather than errors.
+class Desktop {
+public:
+    /** Connects to the display named (DISPLAY's when empty); throws std::runtime_error if it
+        cannot. */
+    explicit Desktop(const std::string& display);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    int width() const;
+    int height() const;
+
+    /** The screen's pixels in the rectangle (clipped to the screen). */
+    Image grab(const Rect& area) const;
+    Rgb pixel(int x, int y) const;
+
+    /** The pointer moved to the screen point, and a click of the button there. */
+    void click(int x, int y, int button = 1) const;
+    void moveMouse(int x, int y) const;
+    /** Keys pressed together and released, as "ctrl+x", "alt+F4", "Tab", "a" (X key names;
+        modifiers ctrl, alt, shift, super). Throws std::invalid_argument for an unknown key. */
+    void key(const std::string& combination) const;
+
+    /** Every window in the tree whose WM_CLASS instance name is `instance`, top-levels and
+        their frames' children alike. */
+    std::vector<WindowId> windowsOfClass(const std::string& instance) const;
+    /** The window's title (_NET_WM_NAME, else WM_NAME). */
+    std::string title(WindowId window) const;
+    /** The window's place on the screen (without a frame) and size; empty if it has gone. */
+    Rect geometry(WindowId window) const;
+    /** Whether the window is mapped and all its ancestors too. */
+    bool viewable(WindowId window) const;
+    /** The names of the atoms in a property of atoms (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS). */
+    std::vector<std::string> atoms(WindowId window, const std::string& property) const;
+    /** A property of 32-bit values (CARDINAL, WINDOW), such as _NET_WM_ICON or WM_TRANSIENT_FOR. */
+    std::vector<unsigned long> values(WindowId window, const std::string& property) const;
+
+    /** Whether a window manager runs (it names its own window on the root). */
+    bool windowManagerRunning() const;
+    /** The active window: as the window manager says (_NET_ACTIVE_WINDOW) where one runs, else
+        the top-level window holding the keyboard focus; 0 for none. */
+    WindowId activeWindow() const;
+    /** Asks the window manager to activate (and so restore) the window, as a task bar would. */
+    void activate(WindowId window) const;
+
+    /** Waits until the server has handled every request sent so far. */
+    void sync() const;
+
+private:
+    unsigned long atom(const std::string& name) const;
+    WindowId topLevel(WindowId window) const;
+
+    _XDisplay* display_;
+};
+
+} // namespace xsession

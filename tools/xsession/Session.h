@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace xsession {
+
+// A window manager to run on the X server: the program and its arguments.
+struct WindowManager {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+struct Options {
+    // The screen's width, height and depth, as Xvfb takes them.
+    std::string screen = "800x600x24";
+    // None when the program is empty: the windows are then on their own.
+    WindowManager wm;
+    // How long the X server and the window manager may take to come up.
+    int startSeconds = 30;
+};
+
+// A private X server (Xvfb, on the first free display number, reached only through its local
+// socket) with an optional window manager, both up when the constructor returns and both
+// ended when the session is destroyed. They are also ended when the process that started
+// them dies. Failing to start throws std::runtime_error with what the servers said.
+class Session {
+public:
+    explicit Session(const Options& options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /** The display name, ":N". */
+    const std::string& display() const { return display_; }
+    /** Whether a window manager runs on it. */
+    bool hasWindowManager() const { return wmPid_ > 0; }
+    /** A folder of the session's own, removed with it: the logs and the window manager's home. */
+    const std::string& folder() const { return folder_; }
+    /** What the X server and the window manager have written so far. */
+    std::string log() const;
+    /** This process's environment for a program on this display: DISPLAY set, WAYLAND_DISPLAY
+        removed, so that toolkits take the X server. */
+    std::vector<std::string> environment() const;
+
+private:
+    void startServer(const Options& options);
+    void startWindowManager(const Options& options);
+    void stop();
+
+    std::string folder_;
+    std::string display_;
+    pid_t serverPid_ = -1;
+    pid_t wmPid_ = -1;
+};
+
+/** Starts a program with the given environment, ended (SIGTERM) when this process dies; -1 if
+    it could not be started. Its standard output and error go to `log` when given. */
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& log = {});
+
+/** Waits up to `ms` milliseconds for the process to end: its exit status (128 + signal if a
+    signal ended it), or -1 if it is still running. */
+int waitForExit(pid_t pid, int ms);
+
+/** Asks the process to end (SIGTERM), waits up to `ms` milliseconds, then kills it. */
+void terminate(pid_t pid, int ms = 5000);
+
+} // namespace xsession
