@@ -13,7 +13,7 @@ packages=(build-essential cmake qt6-base-dev fonts-liberation fonts-liberation2 
 # mouse and keyboard), the desktop entry's checker, the software-centre listing's and the
 # package's checkers, man to render the manual page, and clang with its sanitizer and fuzzer
 # run-times for the sanitizer build.
-test_packages=(xvfb xauth openbox fluxbox libx11-dev libxtst-dev xdotool x11-utils x11-apps desktop-file-utils appstream lintian man-db
+test_packages=(xvfb xauth openbox fluxbox libx11-dev libxtst-dev desktop-file-utils appstream lintian man-db
     clang libclang-rt-14-dev clang-format)
 
 install_missing() {

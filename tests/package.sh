@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package, as a user meets it: lintian finds no error and no warning in it, apt
 # installs it with what it needs, its desktop entry and software-centre listing are valid, the
-# command the entry starts plays the desktop checks, and purging it leaves none of its files
-# behind. It changes the system, so it runs only where it may use
-# apt (as root, or through sudo without a password) and Krellum is not installed already;
-# elsewhere it is skipped (status 77).
-#   package.sh <build folder> <source folder>
+# command the entry starts passes the desktop test (tst_desktop), and purging it leaves none
+# of its files behind. It changes the system, so it runs only where it may use apt (as root,
+# or through sudo without a password) and Krellum is not installed already; elsewhere it is
+# skipped (status 77).
+#   package.sh <build folder>
 set -euo pipefail
 build=$(realpath "$1")
-source=$(realpath "$2")
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -90,7 +89,7 @@ program=$(PATH="${user_path:-/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/
     { echo "FAIL: the entry's command $command is not on a user's PATH"; exit 1; }
 [ "$program" = /usr/games/krellum ] || { echo "FAIL: the entry starts $program, not the packaged game"; exit 1; }
 echo "the entry starts $program"
-bash "$source/tests/desktop.sh" "$program"
+KRELLUM_PROGRAM="$program" QT_QPA_PLATFORM=offscreen "$build/tests/tst_desktop"
 
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq krellum >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; echo "FAIL: apt could not remove the package"; exit 1; }

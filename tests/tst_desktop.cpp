@@ -1,0 +1,236 @@
+// The program itself on a real X desktop, played as a player would, under each configuration
+// of the desktop: its caption, icon and activation at start, no maximise offered, a game
+// started with the mouse, a letter in a hidden speed field giving one modal report while the
+// game goes on, a digit mending it, and Ctrl+X or the desktop's close ending the program at
+// once with status 0. A window the desktop starts minimised meets no tick before it is first
+// activated; one it starts maximised fills the screen; with no window manager at all the
+// window activates itself and the game plays.
+#include "desktop_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum class Start { Normal, Minimised, Maximised };
+
+using Fixture = KrellumOnDesktop;
+
+bool contains(const std::vector<std::string>& names, const char* name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Whether _NET_WM_ICON holds a 32 by 32 image whose corner is the globe's opaque red frame.
+bool hasFramedIcon(const std::vector<unsigned long>& icons)
+{
+    for (size_t at = 0; at + 2 <= icons.size(); at += 2 + icons[at] * icons[at + 1]) {
+        const unsigned long width = icons[at], height = icons[at + 1];
+        if (width == 32 && height == 32 && at + 2 + 32 * 32 <= icons.size()) {
+            const unsigned long corner = icons[at + 2];
+            const unsigned alpha = corner >> 24 & 0xff, red = corner >> 16 & 0xff, green = corner >> 8 & 0xff,
+                           blue = corner & 0xff;
+            return alpha == 255 && red >= 128 && green == 0 && blue == 0;
+        }
+    }
+    return false;
+}
+
+// The window's WM_NORMAL_HINTS give the same minimum and maximum size: a size no desktop
+// offers to change.
+bool sizeFixed(const std::vector<unsigned long>& hints)
+{
+    constexpr unsigned long minSize = 1 << 4, maxSize = 1 << 5;
+    return hints.size() >= 9 && (hints[0] & minSize) && (hints[0] & maxSize) && hints[5] == hints[7] &&
+           hints[6] == hints[8];
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Start)
+
+class tst_desktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void play_data();
+    void play();
+    void closedByDesktop_data();
+    void closedByDesktop();
+
+private:
+    std::unique_ptr<Fixture> started(const QString& wm, Start start);
+    xsession::Options options(const QString& wm, Start start);
+
+    QTemporaryDir configs_;
+};
+
+void tst_desktop::initTestCase()
+{
+    QVERIFY(configs_.isValid());
+}
+
+// Openbox with its stock settings and a rule for how the desktop starts every normal window
+// (dialogs, the report among them, are left as they come).
+xsession::Options tst_desktop::options(const QString& wm, Start start)
+{
+    xsession::Options options;
+    if (wm == "openbox") {
+        QFile stock("/etc/xdg/openbox/rc.xml");
+        if (!stock.open(QIODevice::ReadOnly))
+            return options;
+        QByteArray rc = stock.readAll();
+        const QByteArray rule = start == Start::Minimised   ? "<iconic>yes</iconic>"
+                                : start == Start::Maximised ? "<maximized>yes</maximized>"
+                                                            : "";
+        rc.replace("</openbox_config>", "<applications><application class=\"*\" type=\"normal\">" + rule +
+                                            "</application></applications></openbox_config>");
+        const QString path = configs_.filePath(QString("openbox-%1.xml").arg(int(start)));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(rc) != rc.size())
+            return options;
+        options.wm = {"openbox", {"--sm-disable", "--config-file", path.toStdString()}};
+    } else if (wm == "fluxbox") {
+        options.wm = {"fluxbox", {}};
+    }
+    return options;
+}
+
+std::unique_ptr<Fixture> tst_desktop::started(const QString& wm, Start start)
+{
+    std::unique_ptr<Fixture> d;
+    try {
+        d = std::make_unique<Fixture>(options(wm, start));
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        return nullptr;
+    }
+    if (!d->start()) {
+        qWarning("no window appeared; the program wrote:\n%s", d->log().constData());
+        return nullptr;
+    }
+    return d;
+}
+
+void tst_desktop::play_data()
+{
+    QTest::addColumn<QString>("wm");
+    QTest::addColumn<Start>("start");
+    QTest::newRow("openbox") << "openbox" << Start::Normal;
+    QTest::newRow("openbox, started minimised") << "openbox" << Start::Minimised;
+    QTest::newRow("openbox, started maximised") << "openbox" << Start::Maximised;
+    QTest::newRow("fluxbox") << "fluxbox" << Start::Normal;
+    QTest::newRow("no window manager") << "" << Start::Normal;
+}
+
+void tst_desktop::play()
+{
+    QFETCH(QString, wm);
+    QFETCH(Start, start);
+    const auto d = started(wm, start);
+    QVERIFY(d);
+    const xsession::Desktop& x = d->x();
+    const Fixture::WindowId window = d->window();
+    const auto oneWindow = [&] { return d->windows().size() == 1; };
+
+    QCOMPARE(QString::fromStdString(x.title(window)), QString("Krellum"));
+    QVERIFY2(hasFramedIcon(x.values(window, "_NET_WM_ICON")), "no 32x32 icon with the globe's red frame");
+
+    if (start == Start::Minimised) {
+        QVERIFY2(Fixture::waitFor(
+                     [&] { return contains(x.atoms(window, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN"); }),
+                 "the desktop did not start the window minimised");
+        // The planet's timer runs from creation; a tick handled before the first activation
+        // would meet an empty speed field and bring a report.
+        QVERIFY2(Fixture::holdsFor(oneWindow, 1000), "a report before the window was first activated");
+        QVERIFY(!d->isActive());
+        x.activate(window);
+    }
+    QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active");
+
+    if (start == Start::Maximised) {
+        QVERIFY2(Fixture::waitFor([&] {
+                     const auto state = x.atoms(window, "_NET_WM_STATE");
+                     return x.geometry(window).width == x.width() &&
+                            contains(state, "_NET_WM_STATE_MAXIMIZED_HORZ") &&
+                            contains(state, "_NET_WM_STATE_MAXIMIZED_VERT");
+                 }),
+                 "a window the desktop maximises does not fill the screen");
+    } else {
+        QVERIFY2(sizeFixed(x.values(window, "WM_NORMAL_HINTS")), "the window's size is not fixed");
+        const auto allowed = x.atoms(window, "_NET_WM_ALLOWED_ACTIONS");
+        QVERIFY2(!contains(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+                     !contains(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"),
+                 "the desktop offers to maximise");
+    }
+
+    // A game started with the mouse: both objects fall, their ticks finding readable speeds.
+    QVERIFY2(d->findClientArea(), "the client area is not on the screen");
+    QCOMPARE(d->asteroidTop(), -1);
+    d->clickClient(40, 22);
+    QVERIFY2(Fixture::waitFor([&] { return d->asteroidTop() >= 0; }), "no asteroid after Start");
+    const int first = d->asteroidTop();
+    QVERIFY2(d->whileMoving(Fixture::kAsteroidLane, 2, oneWindow), "the asteroid does not fall");
+    QVERIFY2(d->asteroidTop() > first, "the asteroid does not fall");
+    QVERIFY2(d->whileMoving(Fixture::kPlanetLane, 2, oneWindow), "the planet does not fall");
+
+    // Start has disabled itself and the focus is on the window: Tab reaches the asteroid's
+    // speed, and a letter there is reported at its next tick.
+    x.key("Tab");
+    x.key("a");
+    QVERIFY2(Fixture::waitFor([&] { return d->report() != 0 && x.viewable(d->report()); }),
+             "no report of the letter");
+    const Fixture::WindowId report = d->report();
+    QCOMPARE(QString::fromStdString(x.title(report)), QString("Krellum"));
+    QVERIFY2(x.values(report, "WM_TRANSIENT_FOR") == std::vector<unsigned long>{window},
+             "the report does not belong to the main window");
+    QVERIFY2(contains(x.atoms(report, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"), "the report is not modal");
+
+    // Meanwhile the asteroid waits and the planet goes on; a click on the planet is no hit.
+    const int held = d->asteroidTop();
+    QVERIFY2(d->whileMoving(Fixture::kPlanetLane, 3, [&] { return d->asteroidTop() == held; }),
+             "the asteroid moves with an unreadable speed");
+    const int planet = d->planetTop();
+    d->clickClient(Fixture::kPlanetLane, planet + 37);
+    QVERIFY2(d->whileMoving(Fixture::kPlanetLane, 2, [&] { return d->planetTop() >= planet; }),
+             "a click reached the window behind the report");
+
+    x.key("Return");
+    QVERIFY2(Fixture::waitFor(oneWindow), "the report is still open after OK");
+    QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active after OK");
+    // The field still reads "a": its next ticks fail again, but the fault is not reported again.
+    QVERIFY2(d->whileMoving(Fixture::kPlanetLane, 3, [&] { return oneWindow() && d->asteroidTop() == held; }),
+             "the report came back, or the asteroid moved");
+
+    // The focus is back in the field, its text selected: a digit mends it and the game goes on.
+    x.key("8");
+    QVERIFY2(d->whileMoving(Fixture::kAsteroidLane, 2, oneWindow), "the asteroid does not fall again");
+
+    x.key("ctrl+x");
+    QCOMPARE(d->waitForExit(), 0);
+}
+
+void tst_desktop::closedByDesktop_data()
+{
+    QTest::addColumn<QString>("wm");
+    QTest::newRow("openbox") << "openbox";
+    QTest::newRow("fluxbox") << "fluxbox";
+}
+
+// Alt+F4, the window manager's close, ends the program at once with status 0.
+void tst_desktop::closedByDesktop()
+{
+    QFETCH(QString, wm);
+    const auto d = started(wm, Start::Normal);
+    QVERIFY(d);
+    QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active");
+    d->x().key("alt+F4");
+    QCOMPARE(d->waitForExit(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_desktop)
+#include "tst_desktop.moc"
