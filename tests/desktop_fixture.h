@@ -55,7 +55,7 @@ public:
         return chosen.isEmpty() ? QStringLiteral(KRELLUM_EXECUTABLE) : chosen;
     }
 
-    /** Starts the program on the session's display; true once its one window is there. */
+    /** Starts the program on the session's display; true once its one window is shown. */
     bool start()
     {
         std::vector<std::string> env = session_.environment();
@@ -63,7 +63,14 @@ public:
         pid_ = xsession::spawn({program().toStdString()}, env, logPath());
         if (pid_ <= 0)
             return false;
-        if (!waitFor([this] { return windows().size() == 1 || !running(); }) || !running())
+        // The window is in the tree from its creation, before its title and icon are set;
+        // it is shown once it is mapped, or once the window manager has taken it (and
+        // perhaps kept it minimised).
+        const auto shown = [this] {
+            const std::vector<WindowId> all = windows();
+            return all.size() == 1 && (x_.viewable(all[0]) || !x_.values(all[0], "WM_STATE").empty());
+        };
+        if (!waitFor([&] { return shown() || !running(); }) || !running())
             return false;
         window_ = windows().front();
         return true;
