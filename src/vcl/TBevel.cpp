@@ -25,7 +25,7 @@ protected:
 
 } // namespace
 
-TBevel::TBevel(TComponent* owner) : TControl(owner, new BevelBox)
+TBevel::TBevel(TComponent* owner) : TControl(owner, std::make_unique<BevelBox>())
 {
     Handle()->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -72,7 +72,7 @@ QPixmap transparentCopy(const QImage& image)
 
 } // namespace
 
-TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, new GlyphButton)
+TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, std::make_unique<GlyphButton>())
 {
     QObject::connect(HandleAs<QPushButton>(), &QPushButton::clicked, [this] { Click(); });
 }

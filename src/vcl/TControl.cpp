@@ -21,7 +21,8 @@ int toQt(int32_t coordinate)
 
 } // namespace
 
-TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget)
+TControl::TControl(TComponent* owner, std::unique_ptr<QWidget> widget)
+    : TComponent(owner), widget_(std::move(widget))
 {
     if (auto* form = dynamic_cast<TForm*>(owner))
         widget_->setParent(form->ClientHandle());
@@ -29,10 +30,7 @@ TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widg
     top_ = widget_->y();
 }
 
-TControl::~TControl()
-{
-    delete widget_;
-}
+TControl::~TControl() = default;
 
 int32_t TControl::Width() const
 {

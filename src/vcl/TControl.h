@@ -4,6 +4,7 @@
 #include "TFont.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -43,12 +44,11 @@ public:
     void SetOnClick(TNotifyEvent handler) { onClick_ = std::move(handler); }
 
     /// The Qt widget behind the control.
-    QWidget* Handle() const { return widget_; }
+    QWidget* Handle() const { return widget_.get(); }
 
 protected:
-    /// Takes ownership of the widget and places it on the owner's client area, if the owner
-    /// is a form.
-    TControl(TComponent* owner, QWidget* widget);
+    /// Places the widget on the owner's client area, if the owner is a form.
+    TControl(TComponent* owner, std::unique_ptr<QWidget> widget);
     /// A text box is drawn on the system's window colour (white in the standard scheme) whether
     /// enabled or not, disabled with only its text greyed, in a sunken border of the system's
     /// 3-D colours whatever the form's colour.
@@ -57,13 +57,13 @@ protected:
     template <class Widget>
     Widget* HandleAs() const
     {
-        return static_cast<Widget*>(widget_);
+        return static_cast<Widget*>(widget_.get());
     }
 
 private:
     void Place();
 
-    QWidget* widget_;
+    std::unique_ptr<QWidget> widget_;
     int32_t left_ = 0;
     int32_t top_ = 0;
     TNotifyEvent onClick_;

@@ -48,7 +48,7 @@ protected:
 
 } // namespace
 
-TEdit::TEdit(TComponent* owner) : TControl(owner, new EditBox)
+TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditBox>())
 {
     UseBoxColours();
 }

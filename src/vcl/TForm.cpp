@@ -42,7 +42,8 @@ private:
 
 } // namespace
 
-TForm::TForm(TComponent* owner) : TComponent(owner), window_(new FormWindow(this)), client_(new QWidget)
+TForm::TForm(TComponent* owner)
+    : TComponent(owner), window_(std::make_unique<FormWindow>(this)), client_(new QWidget)
 {
     window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -55,8 +56,8 @@ TForm::~TForm()
 {
     if (activeForm == this)
         activeForm = nullptr;
+    // The controls go before the window they stand on.
     DestroyComponents();
-    delete window_;
 }
 
 std::string TForm::Caption() const
@@ -147,7 +148,7 @@ void TForm::FitToState()
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         // A desktop that kept the fixed size when it maximised is asked once more, now that
         // the size is free.
-        QTimer::singleShot(0, window_, [this] {
+        QTimer::singleShot(0, window_.get(), [this] {
             if (!window_->isMaximized() || window_->width() > window_->minimumWidth())
                 return;
             reasking_ = true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 class QMainWindow;
@@ -39,7 +40,7 @@ public:
     bool Activated() const { return activated_; }
     void SetOnActivate(TNotifyEvent handler) { onActivate_ = std::move(handler); }
 
-    QMainWindow* Handle() const { return window_; }
+    QMainWindow* Handle() const { return window_.get(); }
     QWidget* ClientHandle() const { return client_; }
 
     /// What the platform calls when the window becomes the active window.
@@ -54,7 +55,8 @@ private:
     void FixSize();
     bool SizeFixed() const;
 
-    QMainWindow* window_;
+    std::unique_ptr<QMainWindow> window_;
+    // The window's central widget, which the window owns.
     QWidget* client_;
     int32_t left_ = 0;
     int32_t top_ = 0;

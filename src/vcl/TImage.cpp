@@ -61,7 +61,7 @@ private:
 
 } // namespace
 
-TImage::TImage(TComponent* owner) : TControl(owner, new PictureBox(this)) {}
+TImage::TImage(TComponent* owner) : TControl(owner, std::make_unique<PictureBox>(this)) {}
 
 void TImage::SetPicture(const std::string& resource)
 {

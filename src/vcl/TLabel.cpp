@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
+TLabel::TLabel(TComponent* owner) : TControl(owner, std::make_unique<QLabel>())
 {
     Handle()->setAutoFillBackground(true);
     // A label's text is read through its caption; it must not swallow presses meant for others.

@@ -172,13 +172,15 @@ void TMenuItem::Click()
     DispatchEvent(onClick_, this);
 }
 
-TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), bar_(nullptr)
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner)
 {
     if (auto* form = dynamic_cast<TForm*>(owner)) {
-        bar_ = new MenuBar;
-        form->Handle()->setMenuBar(bar_);
+        bar_ = std::make_unique<MenuBar>();
+        form->Handle()->setMenuBar(bar_.get());
     }
 }
+
+TMainMenu::~TMainMenu() = default;
 
 void TMainMenu::Add(TMenuItem* item)
 {

@@ -52,9 +52,10 @@ private:
 class TMainMenu : public TComponent {
 public:
     explicit TMainMenu(TComponent* owner);
+    ~TMainMenu() override;
 
     void Add(TMenuItem* item);
 
 private:
-    QMenuBar* bar_;
+    std::unique_ptr<QMenuBar> bar_;
 };
