@@ -24,7 +24,8 @@ struct Options {
 // A private X server (Xvfb, on the first free display number, reached only through its local
 // socket) with an optional window manager, both up when the constructor returns and both
 // ended when the session is destroyed. They are also ended when the process that started
-// them dies. Failing to start throws std::runtime_error with what the servers said.
+// them dies (strictly, the thread: make sessions on a thread that outlives them, such as the
+// main one). Failing to start throws std::runtime_error with what the servers said.
 class Session {
 public:
     explicit Session(const Options& options = {});
@@ -55,8 +56,8 @@ private:
     pid_t wmPid_ = -1;
 };
 
-/** Starts a program with the given environment, ended (SIGTERM) when this process dies; -1 if
-    it could not be started. Its standard output and error go to `log` when given. */
+/** Starts a program with the given environment, ended (SIGTERM) when the calling thread dies;
+    -1 if it could not be started. Its standard output and error go to `log` when given. */
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const std::string& log = {});
 
