@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -39,6 +40,17 @@ int darkest(const QImage& image, const QRect& area)
     return lightness;
 }
 
+// The smallest rectangle holding every pixel not in the window's colour; null if none is.
+QRect ink(const QImage& image)
+{
+    QRect found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != kWindowColour)
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
 } // namespace
 
 class TestWindow : public QObject {
@@ -57,6 +69,8 @@ private slots:
     void playingLook();
     void overLook();
     void longScoreLinePaintsOverTheAsteroidLane();
+    void labels_data();
+    void labels();
     void boxes_data();
     void boxes();
     void tabOrder();
@@ -81,6 +95,13 @@ private slots:
 
 private:
     QImage client() const { return form_->ClientHandle()->grab().toImage(); }
+    TControl* control(const QString& name) const
+    {
+        for (TComponent* c : form_->Components())
+            if (QString::fromStdString(c->Name()) == name)
+                return dynamic_cast<TControl*>(c);
+        return nullptr;
+    }
     QWindow* window() const { return form_->Handle()->windowHandle(); }
     // A client-area point in the window's own coordinates.
     QPoint inWindow(int x, int y) const
@@ -315,6 +336,52 @@ void TestWindow::longScoreLinePaintsOverTheAsteroidLane()
     QCOMPARE(at(img, 90, 60), form_->ClientHandle()->palette().color(QPalette::Light));
 }
 
+void TestWindow::labels_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");    // as the layout stores it
+    QTest::addColumn<QString>("field"); // the box to its right, if any
+
+    QTest::newRow("Label1") << "Label1" << "Score: 0" << QSize(67, 22) << "";
+    QTest::newRow("Label2") << "Label2" << "Time:"    << QSize(39, 19) << "tid";
+    QTest::newRow("Label3") << "Label3" << "Hits:"    << QSize(33, 19) << "point";
+    QTest::newRow("Label4") << "Label4" << "Faults:"  << QSize(46, 19) << "fejl";
+    // clang-format on
+}
+
+void TestWindow::labels()
+{
+    // A label sizes itself to its caption, and in the layout's fonts that is the size the
+    // layout stores; its whole text shows, none of it under the box beside it.
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    QFETCH(QString, field);
+    auto* label = dynamic_cast<TLabel*>(control(name));
+    QVERIFY(label);
+    QCOMPARE(QString::fromStdString(label->Caption()), caption);
+    QCOMPARE(label->Handle()->size(), size);
+
+    const QRect drawn = ink(label->Handle()->grab().toImage());
+    QVERIFY(!drawn.isNull());
+    // The same caption with room to spare: nothing of the text is cut off at the label's edges.
+    QLabel roomy(caption, form_->ClientHandle());
+    roomy.setFont(label->Handle()->font());
+    roomy.setAutoFillBackground(true);
+    roomy.resize(size + QSize(20, 20));
+    QCOMPARE(drawn.size(), ink(roomy.grab().toImage()).size());
+
+    if (field.isEmpty())
+        return;
+    const QRect box = control(field)->Handle()->geometry();
+    QVERIFY2(label->Handle()->x() + drawn.right() < box.left(),
+             qPrintable(QString("text ends at x %1, the box begins at %2")
+                            .arg(label->Handle()->x() + drawn.right())
+                            .arg(box.left())));
+}
+
 void TestWindow::boxes_data()
 {
     QTest::addColumn<QString>("name");
@@ -327,10 +394,7 @@ void TestWindow::boxes()
     // Edit boxes and the memo are white boxes in a sunken border of the system's 3-D colours,
     // whatever the form's colour; disabled, only their text is greyed.
     QFETCH(QString, name);
-    TControl* box = nullptr;
-    for (TComponent* c : form_->Components())
-        if (QString::fromStdString(c->Name()) == name)
-            box = dynamic_cast<TControl*>(c);
+    TControl* box = control(name);
     QVERIFY(box && !box->Enabled());
     const QRect r = box->Handle()->geometry();
     const QPalette system = QApplication::palette();

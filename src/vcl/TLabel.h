@@ -13,4 +13,9 @@ public:
     void SetCaption(const std::string& caption);
     /// Keeps the label as large as its caption in its font.
     void SetFont(const TFont& font) override;
+
+private:
+    /// Sizes the label to its caption as the classic desktop measures text: the sum of the
+    /// glyphs' whole-pixel advances, by the ascent and the descent each rounded up.
+    void AutoSize();
 };
