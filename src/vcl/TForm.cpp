@@ -72,8 +72,7 @@ void TForm::SetCaption(const std::string& caption)
 
 void TForm::SetPosition(int32_t left, int32_t top)
 {
-    left_ = left;
-    top_ = top;
+    window_->move(left, top);
 }
 
 void TForm::SetClientSize(int32_t width, int32_t height)
@@ -112,9 +111,10 @@ void TForm::SetTabOrder(std::initializer_list<TControl*> controls)
 
 void TForm::Show()
 {
-    // The window's size is fixed before it is placed, so the corner given is the frame's.
+    // Placed again once its size is fixed: under X11 a window placed before its size was fixed
+    // has been seen to stand with its client area, not its frame, at the corner given.
     FixSize();
-    window_->move(left_, top_);
+    window_->move(window_->pos());
     window_->show();
     // A shown form takes the focus, even where no window manager would give it; a window the
     // desktop keeps minimised takes it only once restored.

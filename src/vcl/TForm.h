@@ -58,8 +58,6 @@ private:
     std::unique_ptr<QMainWindow> window_;
     // The window's central widget, which the window owns.
     QWidget* client_;
-    int32_t left_ = 0;
-    int32_t top_ = 0;
     bool activated_ = false;
     TNotifyEvent onActivate_;
     // Maximised by the desktop and asked again; the answer is still to come.
