@@ -3,13 +3,19 @@
 #include "SysUtils.h"
 #include "TApplication.h"
 
+class DispatchEdge {
+public:
+    static void RanThrough(const TObject* sender) { Application->RanThrough(sender); }
+    static void Gone(const TObject* sender) { Application->Gone(sender); }
+};
+
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender)
 {
     if (!handler)
         return;
     try {
         handler(sender);
-        Application->RanThrough(sender);
+        DispatchEdge::RanThrough(sender);
     } catch (const Exception& error) {
         Application->HandleException(sender, error);
     } catch (const std::exception& error) {
@@ -21,5 +27,5 @@ void SenderGone(const TObject* sender)
 {
     // The application is a component too, and goes last, with its report.
     if (sender != Application)
-        Application->Gone(sender);
+        DispatchEdge::Gone(sender);
 }

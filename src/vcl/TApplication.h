@@ -56,8 +56,8 @@ public:
     void SetOnException(TExceptionEvent handler) { onException_ = std::move(handler); }
 
 private:
-    friend void DispatchEvent(const TNotifyEvent& handler, TObject* sender);
-    friend void SenderGone(const TObject* sender);
+    // The event dispatch tells the report that a handler ran through or that a sender is gone.
+    friend class DispatchEdge;
     void RanThrough(const TObject* sender);
     void Gone(const TObject* sender);
 
