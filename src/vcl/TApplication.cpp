@@ -4,12 +4,15 @@
 #include "ReportOnce.h"
 #include "TForm.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <xcb/xproto.h>
 
 struct TApplication::Report {
     QPointer<QMessageBox> box;
@@ -18,7 +21,31 @@ struct TApplication::Report {
 
 namespace {
 
-TApplication theApplication;
+// The application object lives as long as the process, as the platform under it does: when
+// the platform itself ends the process (an exit() inside Qt when the display is lost, say),
+// no destructor of ours runs after Qt's own globals are gone.
+TApplication* const theApplication = new TApplication;
+
+// Another program can destroy a window of ours outright (xdotool windowclose does, through
+// XDestroyWindow): the window is then closed as its close button would close it, so that the
+// main form's going ends the program instead of leaving it running with no window.
+class DestroyedWindows : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // Only the X server's own notice counts, not one another client sent.
+        if (event->response_type != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->internalWinId() == destroyed->window)
+                QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 // The full message of a report: a full stop is added when the last character sorts after it.
 std::string reportText(const std::string& message)
@@ -30,17 +57,14 @@ std::string reportText(const std::string& message)
 
 } // namespace
 
-TApplication* const Application = &theApplication;
+TApplication* const Application = theApplication;
 
 TApplication::TApplication() : TComponent(nullptr), report_(std::make_unique<Report>()) {}
 
 TApplication::~TApplication()
 {
-    // Forms go while the report they may still name is there.
+    // Forms go while the report they may still name is there, and before the platform.
     DestroyComponents();
-    // Run() ends the platform; if it never ran, this is the program's exit, when Qt's own
-    // globals may already be gone, and the platform is left to the ending process.
-    (void)ownApp_.release();
 }
 
 void TApplication::Initialize(int& argc, char** argv)
@@ -61,6 +85,10 @@ void TApplication::Initialize()
     // The desktop matches the window to the installed entry (and its icon) by this name; on
     // Wayland it is the window's app id.
     QGuiApplication::setDesktopFileName(KRELLUM_APP_ID);
+    // Made once and never destroyed, as the application object: no destructor of it runs
+    // when the process ends.
+    static auto* const destroyedWindows = new DestroyedWindows;
+    QCoreApplication::instance()->installNativeEventFilter(destroyedWindows);
 }
 
 std::string TApplication::Title() const
