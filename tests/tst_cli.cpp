@@ -1,6 +1,7 @@
 // --help and --version answer on standard output with status 0 before anything of the window
 // exists, so they work with no display at all; a reader that cannot take the answer is a
-// failure.
+// failure. With no desktop to open the window on, the program says so in one sentence and ends
+// with status 1, whichever platform was asked for.
 #include <QtTest>
 
 class TestCommandLine : public QObject {
@@ -10,6 +11,8 @@ private slots:
     void answers_data();
     void answers();
     void unwritableOutput();
+    void noDesktop_data();
+    void noDesktop();
 };
 
 namespace {
@@ -19,7 +22,7 @@ QProcess* withoutDisplay(QObject* parent)
 {
     auto* process = new QProcess(parent);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         environment.remove(name);
     process->setProcessEnvironment(environment);
     return process;
@@ -64,6 +67,65 @@ void TestCommandLine::unwritableOutput()
         QVERIFY(process->waitForFinished(30000));
         QCOMPARE(process->exitCode(), 1);
     }
+}
+
+void TestCommandLine::noDesktop_data()
+{
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, or empty
+    QTest::addColumn<QString>("session");  // XDG_SESSION_TYPE, or empty
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("told");
+
+    const QString plain = "krellum: the window cannot be opened, as no graphical desktop could be reached.";
+    const auto through = [](const char* platform, const char* by) {
+        return QString("krellum: the window cannot be opened, as no graphical desktop could be reached "
+                       "through the Qt platform \"%1\" (named by %2).")
+            .arg(platform, by);
+    };
+    const QStringList none;
+    const QStringList wayland{"-platform", "wayland"};
+    const char* variable = "QT_QPA_PLATFORM";
+    const char* option = "-platform";
+    // clang-format off
+    QTest::newRow("nothing named")       << ""        << ""        << none    << plain;
+    QTest::newRow("a Wayland session")   << ""        << "wayland" << none    << plain;
+    QTest::newRow("X named")             << "xcb"     << ""        << none    << through("xcb", variable);
+    QTest::newRow("Wayland named")       << "wayland" << ""        << none    << through("wayland", variable);
+    QTest::newRow("no such platform")    << "nosuch"  << ""        << none    << through("nosuch", variable);
+    QTest::newRow("on the command line") << ""        << ""        << wayland << through("wayland", option);
+    QTest::newRow("command line wins")   << "xcb"     << ""        << wayland << through("wayland", option);
+    QTest::newRow("--platform")          << ""        << ""        << QStringList{"--platform", "wayland"}
+                                         << through("wayland", option);
+    // clang-format on
+}
+
+void TestCommandLine::noDesktop()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, session);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, told);
+
+    // A runtime folder of its own: no compositor's socket in it.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess* process = withoutDisplay(this);
+    QProcessEnvironment environment = process->processEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    if (!platform.isEmpty())
+        environment.insert("QT_QPA_PLATFORM", platform);
+    if (!session.isEmpty())
+        environment.insert("XDG_SESSION_TYPE", session);
+    process->setProcessEnvironment(environment);
+
+    process->start(KRELLUM_EXECUTABLE, arguments);
+    QVERIFY(process->waitForFinished(30000));
+    // Ended by itself, not by a signal (Qt's own end is an abort, with a core).
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process->readAllStandardError()), told + "\n");
+    QCOMPARE(process->readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

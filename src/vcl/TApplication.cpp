@@ -12,6 +12,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
 #include <xcb/xproto.h>
 
 struct TApplication::Report {
@@ -25,6 +31,105 @@ namespace {
 // the platform itself ends the process (an exit() inside Qt when the display is lost, say),
 // no destructor of ours runs after Qt's own globals are gone.
 TApplication* const theApplication = new TApplication;
+
+// Qt's messages while it makes the platform ready are held until it is known whether it
+// could: if it could not, the player is told so in one sentence and the program ends with
+// status 1 instead of Qt's abort and core. Qt has decided by then, from the command line,
+// QT_QPA_PLATFORM and the session, which platforms to try, and has tried each of them.
+class PlatformStart {
+public:
+    PlatformStart(int argc, char** argv) : program_(argc > 0 ? argv[0] : nullptr)
+    {
+        // A platform named on the command line wins over the environment, as it does in Qt.
+        if (const char* variable = std::getenv("QT_QPA_PLATFORM"); variable && *variable)
+            named_ = {variable, "QT_QPA_PLATFORM"};
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+                named_ = {argv[i + 1], "-platform"};
+        current_ = this;
+        previous_ = qInstallMessageHandler(&PlatformStart::handle);
+    }
+
+    ~PlatformStart()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+        releaseHeld();
+    }
+
+    PlatformStart(const PlatformStart&) = delete;
+    PlatformStart& operator=(const PlatformStart&) = delete;
+
+private:
+    struct Message {
+        QtMsgType type;
+        QByteArray file, function, category;
+        int line;
+        QString text;
+    };
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        PlatformStart& self = *current_;
+        // Qt names the platform once one is made, so a fatal error with none named is the
+        // end of its search.
+        if (type == QtFatalMsg && QGuiApplication::platformName().isEmpty())
+            self.noPlatform();
+        std::lock_guard lock(self.mutex_);
+        if (type == QtFatalMsg) {
+            // Some other fatal error: the messages held so far, then Qt's own, and its end.
+            self.releaseHeldLocked();
+            self.previous_(type, context, text);
+            return;
+        }
+        self.held_.push_back({type, context.file, context.function, context.category, context.line, text});
+    }
+
+    [[noreturn]] void noPlatform() const
+    {
+        const char* slash = program_ ? std::strrchr(program_, '/') : nullptr;
+        const char* name = slash ? slash + 1 : program_;
+        std::string sentence = name && *name ? std::string(name) + ": " : std::string();
+        sentence += "the window cannot be opened, as no graphical desktop could be reached";
+        if (!named_.platform.empty())
+            sentence += " through the Qt platform \"" + named_.platform + "\" (named by " + named_.by + ")";
+        sentence += ".\n";
+        std::fputs(sentence.c_str(), stderr);
+        std::fflush(nullptr);
+        // Not exit(): the half-made application cannot be taken down, and no destructor
+        // may run over it; this is Qt's own abort without the core.
+        std::_Exit(1);
+    }
+
+    void releaseHeld()
+    {
+        std::lock_guard lock(mutex_);
+        releaseHeldLocked();
+    }
+
+    void releaseHeldLocked()
+    {
+        for (const Message& m : held_) {
+            const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
+                                             m.function.isNull() ? nullptr : m.function.constData(),
+                                             m.category.isNull() ? nullptr : m.category.constData());
+            previous_(m.type, context, m.text);
+        }
+        held_.clear();
+    }
+
+    struct Named {
+        std::string platform;
+        const char* by = nullptr;
+    };
+
+    static inline PlatformStart* current_ = nullptr;
+    const char* program_;
+    Named named_;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_;
+    std::vector<Message> held_;
+};
 
 // Another program can destroy a window of ours outright (xdotool windowclose does, through
 // XDestroyWindow): the window is then closed as its close button would close it, so that the
@@ -69,8 +174,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize(int& argc, char** argv)
 {
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        PlatformStart start(argc, argv);
         ownApp_ = std::make_unique<QApplication>(argc, argv);
+    }
     Initialize();
 }
 

@@ -21,7 +21,9 @@ public:
     TApplication();
     ~TApplication() override;
 
-    /// Makes the platform ready, handing it its own options from the command line.
+    /// Makes the platform ready, handing it its own options from the command line. With no
+    /// desktop to open a window on, it says so in one sentence on standard error and ends the
+    /// program with status 1.
     void Initialize(int& argc, char** argv);
     /// As above, for a platform already made ready (tests make their own).
     void Initialize();
