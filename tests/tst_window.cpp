@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QWindow>
+#include <QtMath>
 #include <QtTest>
 
 #include <climits>
@@ -375,11 +376,12 @@ void TestWindow::labels()
 
     if (field.isEmpty())
         return;
+    // The picture is in device pixels: on a high-density screen a window pixel is several.
+    const qreal ratio = label->Handle()->devicePixelRatio();
+    const int textEnd = label->Handle()->x() + qCeil((drawn.right() + 1) / ratio) - 1;
     const QRect box = control(field)->Handle()->geometry();
-    QVERIFY2(label->Handle()->x() + drawn.right() < box.left(),
-             qPrintable(QString("text ends at x %1, the box begins at %2")
-                            .arg(label->Handle()->x() + drawn.right())
-                            .arg(box.left())));
+    QVERIFY2(textEnd < box.left(),
+             qPrintable(QString("text ends at x %1, the box begins at %2").arg(textEnd).arg(box.left())));
 }
 
 void TestWindow::boxes_data()
