@@ -141,6 +141,8 @@ void TForm1::Timer3Timer(TObject*)
     if (faultsReachFive(fejl))
         Label1->SetCaption("Score: " + IntToStr(score));
     if (faultsReachFive(fejl))
+        Announce("Game over. " + Label1->Caption());
+    if (faultsReachFive(fejl))
         Timer1->SetEnabled(false);
     if (faultsReachFive(fejl))
         Timer2->SetEnabled(false);

@@ -1,5 +1,5 @@
 // The stored layout of the game's window: the window's own properties, then every component
-// in creation order (later ones paint over earlier ones), then the tab order.
+// in creation order (later ones paint over earlier ones), then what labels name and the tab order.
 #include "Unit1.h"
 
 namespace {
@@ -103,14 +103,17 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     speed1 = new TEdit(this);
     speed1->SetName("speed1");
     speed1->SetBounds(8, 472, 49, 21);
+    speed1->SetAccessibleName("Asteroid speed");
 
     speed2 = new TEdit(this);
     speed2->SetName("speed2");
     speed2->SetBounds(64, 472, 49, 21);
+    speed2->SetAccessibleName("Planet speed");
 
     speed3 = new TEdit(this);
     speed3->SetName("speed3");
     speed3->SetBounds(120, 472, 49, 21);
+    speed3->SetAccessibleName("Spare field");
 
     fejl = new TEdit(this);
     fejl->SetName("fejl");
@@ -122,6 +125,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     fartplus = new TEdit(this);
     fartplus->SetName("fartplus");
     fartplus->SetBounds(624, 96, 73, 21);
+    fartplus->SetAccessibleName("Speed cap raise");
 
     Memo1 = new TMemo(this);
     Memo1->SetName("Memo1");
@@ -170,6 +174,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Timer4->SetName("Timer4");
     Timer4->SetInterval(150);
     Timer4->SetOnTimer(handler(this, &TForm1::Timer4Timer));
+
+    Label2->SetFocusControl(tid);
+    Label3->SetFocusControl(point);
+    Label4->SetFocusControl(fejl);
 
     SetTabOrder({tid, point, start, speed1, speed2, speed3, fejl, fartplus, Memo1});
 }

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Accessibility.h"
 #include "QtConvert.h"
 #include "ReportOnce.h"
 #include "TForm.h"
@@ -196,6 +197,7 @@ void TApplication::Initialize()
     // when the process ends.
     static auto* const destroyedWindows = new DestroyedWindows;
     QCoreApplication::instance()->installNativeEventFilter(destroyedWindows);
+    InstallAccessibility();
 }
 
 std::string TApplication::Title() const

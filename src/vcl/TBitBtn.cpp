@@ -1,5 +1,7 @@
 #include "TBitBtn.h"
 
+#include "Accessibility.h"
+
 #include <QBitmap>
 #include <QIcon>
 #include <QImage>
@@ -74,7 +76,10 @@ QPixmap transparentCopy(const QImage& image)
 
 TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, std::make_unique<GlyphButton>())
 {
-    QObject::connect(HandleAs<QPushButton>(), &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(HandleAs<QPushButton>(), &QPushButton::clicked, [this] {
+        if (!CommandsBlocked())
+            Click();
+    });
 }
 
 std::string TBitBtn::Caption() const

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -19,6 +20,12 @@ int toQt(int32_t coordinate)
     return std::clamp(coordinate, -kQtCoordinateLimit, kQtCoordinateLimit);
 }
 
+std::unordered_map<const QWidget*, TControl*>& controls()
+{
+    static std::unordered_map<const QWidget*, TControl*> byWidget;
+    return byWidget;
+}
+
 } // namespace
 
 TControl::TControl(TComponent* owner, std::unique_ptr<QWidget> widget)
@@ -28,9 +35,19 @@ TControl::TControl(TComponent* owner, std::unique_ptr<QWidget> widget)
         widget_->setParent(form->ClientHandle());
     left_ = widget_->x();
     top_ = widget_->y();
+    controls()[widget_.get()] = this;
 }
 
-TControl::~TControl() = default;
+TControl::~TControl()
+{
+    controls().erase(widget_.get());
+}
+
+TControl* TControl::FromHandle(const QWidget* widget)
+{
+    const auto found = controls().find(widget);
+    return found != controls().end() ? found->second : nullptr;
+}
 
 int32_t TControl::Width() const
 {

@@ -45,6 +45,8 @@ public:
 
     /// The Qt widget behind the control.
     QWidget* Handle() const { return widget_.get(); }
+    /// The control whose widget this is, or nullptr.
+    static TControl* FromHandle(const QWidget* widget);
 
 protected:
     /// Places the widget on the owner's client area, if the owner is a form.

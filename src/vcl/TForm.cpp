@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "Accessibility.h"
 #include "Dispatch.h"
 #include "QtConvert.h"
 #include "TControl.h"
@@ -170,6 +171,11 @@ void TForm::Resized()
 void TForm::Close()
 {
     window_->close();
+}
+
+void TForm::Announce(const std::string& news)
+{
+    ::Announce(window_.get(), news);
 }
 
 void TForm::Activate()

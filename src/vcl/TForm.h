@@ -34,6 +34,9 @@ public:
 
     void Show();
     void Close();
+    /// Tells assistive technology news that a screen reader speaks at once, whatever has the
+    /// focus; nothing on the screen changes.
+    void Announce(const std::string& news);
 
     /// True once the activation handler has run: the first time the window became the
     /// active form.

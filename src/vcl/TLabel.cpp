@@ -56,6 +56,11 @@ void TLabel::SetCaption(const std::string& caption)
     AutoSize();
 }
 
+void TLabel::SetFocusControl(TControl* control)
+{
+    HandleAs<QLabel>()->setBuddy(control ? control->Handle() : nullptr);
+}
+
 void TLabel::SetFont(const TFont& font)
 {
     Handle()->setFont(captionFont(ToQFont(font)));

@@ -13,6 +13,8 @@ public:
     void SetCaption(const std::string& caption);
     /// Keeps the label as large as its caption in its font.
     void SetFont(const TFont& font) override;
+    /// The control this label names: assistive technology reads the label as its label.
+    void SetFocusControl(TControl* control);
 
 private:
     /// Sizes the label to its caption as the classic desktop measures text: the sum of the

@@ -1,5 +1,6 @@
 #include "TMainMenu.h"
 
+#include "Accessibility.h"
 #include "Dispatch.h"
 #include "TForm.h"
 
@@ -128,7 +129,10 @@ TShortCut TextToShortCut(const std::string& text)
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(std::make_unique<QAction>())
 {
-    QObject::connect(action_.get(), &QAction::triggered, [this] { Click(); });
+    QObject::connect(action_.get(), &QAction::triggered, [this] {
+        if (!CommandsBlocked())
+            Click();
+    });
 }
 
 TMenuItem::~TMenuItem()
