@@ -3,6 +3,7 @@
 // box takes text from a client only where it would take keys, and every offset a client gives
 // is clamped to the text.
 #include "Unit1.h"
+#include "collected_errors.h"
 #include "game_window.h"
 #include "vcl/TApplication.h"
 
@@ -30,9 +31,11 @@ private slots:
 
 private:
     TEdit* field(const QString& name) const;
+    // Shows a real report, modal to the program, instead of collecting the errors.
+    void openReport();
 
     std::unique_ptr<TForm1> form_;
-    QStringList errors_;
+    std::unique_ptr<CollectedErrors> errors_;
 };
 
 namespace {
@@ -40,13 +43,6 @@ namespace {
 QAccessibleInterface* accessible(TControl* control)
 {
     return QAccessible::queryAccessibleInterface(control->Handle());
-}
-
-void openReport()
-{
-    Application->OnException = nullptr;
-    Application->ShowException(Exception("report"));
-    QVERIFY(QApplication::activeModalWidget());
 }
 
 } // namespace
@@ -60,7 +56,7 @@ void TestAccessible::init()
 {
     form_ = shownGameWindow();
     QVERIFY(form_);
-    collectErrors(errors_);
+    errors_ = std::make_unique<CollectedErrors>();
 }
 
 void TestAccessible::cleanup()
@@ -68,8 +64,15 @@ void TestAccessible::cleanup()
     if (QMessageBox* box = Application->OpenReport())
         box->done(QMessageBox::Ok);
     QTRY_VERIFY(!Application->OpenReport());
-    Application->OnException = nullptr;
+    errors_.reset();
     form_.reset();
+}
+
+void TestAccessible::openReport()
+{
+    errors_.reset();
+    Application->ShowException(Exception("report"));
+    QVERIFY(QApplication::activeModalWidget());
 }
 
 TEdit* TestAccessible::field(const QString& name) const
@@ -124,7 +127,8 @@ void TestAccessible::pressIsAClick()
 
     QCOMPARE(QString::fromStdString(form_->point->Text()), hits);
     QCOMPARE(form_->Image1->Top(), top);
-    QCOMPARE(errors_, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(errors_ ? errors_->messages() : QStringList(),
+             error.isEmpty() ? QStringList() : QStringList{error});
 }
 
 void TestAccessible::boxTakesTextAsFromKeys_data()
