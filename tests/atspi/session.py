@@ -4,6 +4,7 @@ and the real krellum on it, reached over AT-SPI as a screen reader or switch acc
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,9 +35,23 @@ def on_private_bus(argv):
         os.makedirs(env[name], mode=0o700)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
         env.pop(name, None)
+    # The session runs in a process group of its own: whatever it started (X server, window
+    # manager, game, screen reader, the bus's services) ends with it, also when a time limit
+    # ends this script.
+    inside = subprocess.Popen(["dbus-run-session", "--", sys.executable] + argv, env=env,
+                              start_new_session=True)
+
+    def end_session(*_):
+        try:
+            os.killpg(inside.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    signal.signal(signal.SIGTERM, lambda *_: (end_session(), sys.exit(1)))
     try:
-        status = subprocess.call(["dbus-run-session", "--", sys.executable] + argv, env=env)
+        status = inside.wait()
     finally:
+        end_session()
         shutil.rmtree(home, ignore_errors=True)
     sys.exit(status)
 
