@@ -38,8 +38,9 @@ build() {
     cmake --build --preset "$1" -j"$(nproc)"
 }
 
-# The benchmarks' X server (no window manager) with the session helper's X libraries, Google
-# Benchmark and callgrind.
+# The benchmarks' X server (no window manager) with the session helper's X libraries (Xlib
+# also for the floor program and the driver's watch of the window's map), Google Benchmark and
+# callgrind.
 bench_packages=(xvfb libx11-dev libxtst-dev libbenchmark-dev valgrind)
 
 case "${1:-}" in
@@ -67,8 +68,9 @@ bench)
     install_missing "${packages[@]}" "${bench_packages[@]}"
     build bench
     # On a private X server of its own, without a window manager.
-    build-bench/tools/xsession/xsession -- build-bench/bench/driver build-bench/krellum \
-        build-bench/bench/bare build-bench/bench/inproc "${KRELLUM_BENCH_RUNS:-5}"
+    b=build-bench/bench
+    build-bench/tools/xsession/xsession -- $b/driver build-bench/krellum $b/peer $b/floor $b/bare \
+        $b/inproc "${KRELLUM_BENCH_RUNS:-5}"
     ;;
 *)
     echo "usage: $0 run|test|bench" >&2

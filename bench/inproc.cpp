@@ -1,5 +1,5 @@
 // The benchmarks that run inside the game's process, on the game's own window:
-//   inproc pace game|bare <seconds>   each timer's period against its interval, over play
+//   inproc pace game|bare <seconds>   each timer's periods less its interval, over play
 //   inproc repaint <ticks>            what each asteroid tick repaints
 //   inproc benchmark [gbench flags]   a tick and a click, handler plus repaint (Google Benchmark)
 //   inproc count tick|click <n>       n ticks or n clicks and nothing else, for callgrind
@@ -23,21 +23,23 @@
 namespace {
 
 // Each timer's ticks: the period from the previous tick, or from the moment its interval
-// last changed (which restarts it), less the interval it ran with.
+// last changed or it was started again (either restarts it), less the interval it ran with.
 class PaceLog {
 public:
     struct Timer {
         std::function<int()> interval;
-        qint64 since = -1; // ns: the last tick or restart
+        std::function<bool()> running;
+        qint64 since = -1; // ns: the last tick or restart; -1 while stopped
         int lastInterval = 0;
         std::vector<double> deviations; // ms
     };
 
     explicit PaceLog(int timers) : timers_(timers) { clock_.start(); }
 
-    void watch(int k, std::function<int()> interval)
+    void watch(int k, std::function<int()> interval, std::function<bool()> running)
     {
         timers_[k].interval = std::move(interval);
+        timers_[k].running = std::move(running);
         timers_[k].lastInterval = timers_[k].interval();
         timers_[k].since = clock_.nsecsElapsed();
     }
@@ -45,6 +47,10 @@ public:
     {
         Timer& t = timers_[k];
         const qint64 now = clock_.nsecsElapsed();
+        // Ticks within a millisecond of the one before share its wake-up.
+        if (now - lastTick_ > 1'000'000)
+            ++wakeups_;
+        lastTick_ = now;
         if (t.since >= 0)
             t.deviations.push_back(std::abs((now - t.since) / 1e6 - t.lastInterval));
         t.since = now;
@@ -53,28 +59,33 @@ public:
     void afterEvent()
     {
         const qint64 now = clock_.nsecsElapsed();
-        for (Timer& t : timers_)
-            if (t.interval && t.interval() != t.lastInterval) {
-                t.lastInterval = t.interval();
+        for (Timer& t : timers_) {
+            if (!t.interval)
+                continue;
+            if (!t.running())
+                t.since = -1;
+            else if (t.since < 0 || t.interval() != t.lastInterval)
                 t.since = now;
-            }
+            t.lastInterval = t.interval();
+        }
     }
+    // One line a timer: its name and every deviation, in ms; then the timers' wake-ups a second.
     void print(const char* const names[])
     {
+        std::printf("wakeups %.2f\n", wakeups_ / (clock_.nsecsElapsed() / 1e9));
         for (size_t k = 0; k < timers_.size(); ++k) {
-            std::vector<double> d = timers_[k].deviations;
-            if (d.empty()) {
-                std::printf("%s none\n", names[k]);
-                continue;
-            }
-            std::sort(d.begin(), d.end());
-            std::printf("%s %.4f %.4f %zu\n", names[k], d[d.size() / 2], d.back(), d.size());
+            std::printf("%s", names[k]);
+            for (double d : timers_[k].deviations)
+                std::printf(" %.4f", d);
+            std::printf("\n");
         }
     }
 
 private:
     std::vector<Timer> timers_;
     QElapsedTimer clock_;
+    qint64 lastTick_ = -1'000'000'000;
+    int wakeups_ = 0;
 };
 
 const char* const kTimerNames[] = {"Timer1", "Timer2", "Timer3", "Timer4"};
@@ -109,7 +120,8 @@ int pace(bool game, int seconds)
         f->start->Click();
         for (int k = 0; k < 4; ++k) {
             TTimer* t = timers[k];
-            log.watch(k, [t] { return t->Interval(); });
+            log.watch(
+                k, [t] { return t->Interval(); }, [t] { return t->Running(); });
             t->SetOnTimer([&log, k, h = handlers[k]](TObject* s) {
                 log.ticked(k);
                 h(s);
@@ -138,7 +150,8 @@ int pace(bool game, int seconds)
         for (int k = 0; k < 4; ++k) {
             bare[k].setTimerType(Qt::PreciseTimer);
             bare[k].setInterval(intervals[k]);
-            log.watch(k, [&t = bare[k]] { return t.interval(); });
+            log.watch(
+                k, [&t = bare[k]] { return t.interval(); }, [&t = bare[k]] { return t.isActive(); });
             QObject::connect(&bare[k], &QTimer::timeout, [&log, k] { log.ticked(k); });
             bare[k].start();
         }
@@ -200,8 +213,11 @@ int repaint(int ticks)
         return QRegion(QRect(f.Image1->Handle()->mapTo(f.Handle(), QPoint()), QSize(75, 75)));
     };
     const QRegion faults(QRect(f.fejl->Handle()->mapTo(f.Handle(), QPoint()), f.fejl->Handle()->size()));
-    qint64 most = 0, total = 0;
+    const QRegion client(f.Image1->Handle()->parentWidget()->geometry());
+    qint64 most = 0, total = 0, uncovered = 0;
     int outside = 0, wholeWindow = 0, faultTicks = 0;
+    // KRELLUM_BENCH_DEBUG=1: each tick's figures, and what it painted outside the squares.
+    const bool debug = qEnvironmentVariableIsSet("KRELLUM_BENCH_DEBUG");
     for (int i = 0; i < ticks; ++i) {
         const QRegion before = square();
         const std::string faultsBefore = f.fejl->Text();
@@ -211,13 +227,20 @@ int repaint(int ticks)
         f.Timer2->Timer();
         QCoreApplication::processEvents();
         QRegion allowed = before + paints.stood;
+        // The least a tick can repaint: what the move uncovered, and the faults field if it changed.
+        QRegion least = (before - square()) & client;
         if (f.fejl->Text() != faultsBefore) {
             allowed += faults;
+            least += faults;
             ++faultTicks;
         }
+        uncovered += area(least);
+        if (debug)
+            std::fprintf(stderr, "tick %d: top %d, painted %lld, uncovered %lld\n", i, int(f.Image1->Top()),
+                         area(paints.region), area(least));
         if (!(paints.region - allowed).isEmpty()) {
             ++outside;
-            if (qEnvironmentVariableIsSet("KRELLUM_BENCH_DEBUG"))
+            if (debug)
                 for (const QRect& r : paints.region - allowed)
                     std::fprintf(stderr, "outside: %d,%d %dx%d\n", r.x(), r.y(), r.width(), r.height());
         }
@@ -226,8 +249,9 @@ int repaint(int ticks)
         total += area(paints.region);
     }
     std::printf("ticks %d\nfault_ticks %d\nmean_pixels %.0f\nmost_pixels %lld\nsquares_pixels %d\n"
-                "outside_squares %d\nwhole_window %d\n",
-                ticks, faultTicks, double(total) / ticks, most, 2 * 75 * 75, outside, wholeWindow);
+                "uncovered_pixels %.0f\noutside_squares %d\nwhole_window %d\n",
+                ticks, faultTicks, double(total) / ticks, most, 2 * 75 * 75, double(uncovered) / ticks,
+                outside, wholeWindow);
     return 0;
 }
 
