@@ -16,7 +16,7 @@ packages=(build-essential cmake qt6-base-dev libxcb1-dev fonts-liberation fonts-
 # package's checkers, man to render the manual page, the accessibility tests' private session
 # bus, accessibility bus and Python client, and clang with its sanitizer and fuzzer run-times
 # for the sanitizer build.
-test_packages=(xvfb xauth openbox fluxbox libx11-dev libxtst-dev desktop-file-utils appstream lintian man-db
+test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev desktop-file-utils appstream lintian man-db
     dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
     clang libclang-rt-14-dev clang-format)
 
