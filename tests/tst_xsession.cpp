@@ -1,0 +1,227 @@
+// The X session the desktop tests and the benchmarks stand on: private servers that do not
+// meet, a window manager up before the session is handed over, everything ended with the
+// session or with the process that made it, and the statuses of the programs run in it.
+#include "Desktop.h"
+#include "Session.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether a client can connect to the display now.
+bool serving(const std::string& display)
+{
+    try {
+        xsession::Desktop desktop(display);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+bool has(const std::vector<std::string>& env, const std::string& entry)
+{
+    return std::find(env.begin(), env.end(), entry) != env.end();
+}
+
+bool hasName(const std::vector<std::string>& env, const std::string& name)
+{
+    return std::any_of(env.begin(), env.end(),
+                       [&](const std::string& kv) { return kv.starts_with(name + "="); });
+}
+
+} // namespace
+
+class tst_xsession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void privateServers();
+    void windowManager_data();
+    void windowManager();
+    void windowManagerThatFails_data();
+    void windowManagerThatFails();
+    void endsWithItsMaker();
+    void exitStatus_data();
+    void exitStatus();
+    void terminateEndsAProgram();
+    void command_data();
+    void command();
+};
+
+// Two sessions at once get displays of their own; the environment they give points a program
+// at theirs and away from a Wayland compositor; ending one leaves the other serving.
+void tst_xsession::privateServers()
+{
+    qputenv("WAYLAND_DISPLAY", "wayland-test");
+    std::optional<xsession::Session> first(std::in_place);
+    xsession::Session second;
+    QVERIFY(first->display() != second.display());
+    QVERIFY(!first->hasWindowManager());
+    QVERIFY(!xsession::Desktop(first->display()).windowManagerRunning());
+
+    const std::vector<std::string> env = first->environment();
+    QVERIFY(has(env, "DISPLAY=" + first->display()));
+    QCOMPARE(std::count_if(env.begin(), env.end(),
+                           [](const std::string& kv) { return kv.starts_with("DISPLAY="); }),
+             1);
+    QVERIFY(!hasName(env, "WAYLAND_DISPLAY"));
+
+    const std::string gone = first->display();
+    QVERIFY(QFileInfo(QString::fromStdString(first->folder())).isDir());
+    const QString folder = QString::fromStdString(first->folder());
+    first.reset();
+    QVERIFY2(!serving(gone), "the server outlived its session");
+    QVERIFY2(!QFileInfo::exists(folder), "the session's folder is left behind");
+    QVERIFY(serving(second.display()));
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+void tst_xsession::windowManager_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("openbox") << "openbox";
+    QTest::newRow("fluxbox") << "fluxbox";
+}
+
+// The window manager is up when the session is handed over, in a home of its own, and goes
+// with the session.
+void tst_xsession::windowManager()
+{
+    QFETCH(QString, program);
+    std::string display;
+    {
+        xsession::Session session({.wm = {program.toStdString(), {}}});
+        display = session.display();
+        QVERIFY(session.hasWindowManager());
+        QVERIFY(xsession::Desktop(display).windowManagerRunning());
+    }
+    QVERIFY2(!serving(display), "the server outlived its session");
+}
+
+void tst_xsession::windowManagerThatFails_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("ends at once") << "false"
+                                  << "ended at start";
+    QTest::newRow("not installed") << "no-such-window-manager"
+                                   << "cannot run the program";
+}
+
+// A window manager that does not come up is an error that says so, with what it wrote.
+void tst_xsession::windowManagerThatFails()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, said);
+    try {
+        xsession::Session session({.wm = {program.toStdString(), {}}, .startSeconds = 10});
+        QFAIL("a session without its window manager was handed over");
+    } catch (const std::runtime_error& e) {
+        QVERIFY2(QString(e.what()).contains(said), e.what());
+    }
+}
+
+// A process that dies without ending its session (a crashed test) takes the servers with it.
+void tst_xsession::endsWithItsMaker()
+{
+    int fds[2];
+    QVERIFY(pipe(fds) == 0);
+    const pid_t maker = fork();
+    QVERIFY(maker >= 0);
+    if (maker == 0) {
+        close(fds[0]);
+        try {
+            auto* session = new xsession::Session({.wm = {"openbox", {"--sm-disable"}}});
+            const std::string line = session->display() + "\n";
+            [[maybe_unused]] const auto written = write(fds[1], line.data(), line.size());
+        } catch (...) {
+        }
+        _exit(0); // no destructor runs
+    }
+    close(fds[1]);
+    std::string display;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        display += c;
+    close(fds[0]);
+    waitpid(maker, nullptr, 0);
+    QVERIFY2(!display.empty(), "the session was not made");
+    QVERIFY2(QTest::qWaitFor([&] { return !serving(display); }, 10000), "the server outlived its maker");
+}
+
+void tst_xsession::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("argv");
+    QTest::addColumn<int>("status");
+    QTest::newRow("ends well") << QStringList{"true"} << 0;
+    QTest::newRow("ends with a status") << QStringList{"sh", "-c", "exit 3"} << 3;
+    QTest::newRow("ended by a signal") << QStringList{"sh", "-c", "kill -TERM $$"} << 128 + SIGTERM;
+    QTest::newRow("not installed") << QStringList{"no-such-program"} << 127;
+}
+
+void tst_xsession::exitStatus()
+{
+    QFETCH(QStringList, argv);
+    QFETCH(int, status);
+    std::vector<std::string> args;
+    for (const QString& a : argv)
+        args.push_back(a.toStdString());
+    const pid_t pid = xsession::spawn(args, {"PATH=/usr/bin:/bin"});
+    QVERIFY(pid > 0);
+    QCOMPARE(xsession::waitForExit(pid, 10000), status);
+}
+
+// A program that goes on is reported as running, and terminate ends it, even one that
+// ignores the polite request.
+void tst_xsession::terminateEndsAProgram()
+{
+    const pid_t pid =
+        xsession::spawn({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"}, {"PATH=/usr/bin:/bin"});
+    QVERIFY(pid > 0);
+    QCOMPARE(xsession::waitForExit(pid, 100), -1);
+    xsession::terminate(pid, 200);
+    // Reaped: there is no such child any more.
+    const pid_t again = waitpid(pid, nullptr, WNOHANG);
+    const int error = errno;
+    QCOMPARE(again, -1);
+    QCOMPARE(error, ECHILD);
+}
+
+void tst_xsession::command_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    // The command runs on the session's display, and its status is the command's own.
+    QTest::newRow("status passed on") << QStringList{"--", "sh", "-c", "exit 5"} << 5;
+    QTest::newRow("on its display") << QStringList{"--", "sh", "-c",
+                                                   "case $DISPLAY in :[0-9]*) exit 0;; esac; exit 1"}
+                                    << 0;
+    QTest::newRow("under a window manager")
+        << QStringList{"--wm", "openbox", "--wm-arg", "--sm-disable", "--", "sh", "-c", "exit 4"} << 4;
+    QTest::newRow("no command") << QStringList{"--"} << 2;
+    QTest::newRow("unknown option") << QStringList{"--frobnicate", "1", "--", "true"} << 2;
+    QTest::newRow("command not installed") << QStringList{"--", "no-such-program"} << 127;
+}
+
+void tst_xsession::command()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QProcess xsession;
+    xsession.start(XSESSION_COMMAND, args);
+    QVERIFY(xsession.waitForFinished(30000));
+    QCOMPARE(xsession.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(xsession.exitCode() == status, xsession.readAllStandardError().constData());
+}
+
+QTEST_GUILESS_MAIN(tst_xsession)
+#include "tst_xsession.moc"
