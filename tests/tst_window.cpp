@@ -91,7 +91,8 @@ private slots:
     void secondPressOfADoubleClickIsNoHit();
     void accessibleNames();
     void farEndOfTheRangeStaysDrawable();
-    void maximisedByTheDesktop();
+    void grownByTheDesktop_data();
+    void grownByTheDesktop();
     void highDensity();
 
 private:
@@ -668,15 +669,23 @@ void TestWindow::farEndOfTheRangeStaysDrawable()
     QVERIFY(errors_.isEmpty());
 }
 
-void TestWindow::maximisedByTheDesktop()
+void TestWindow::grownByTheDesktop_data()
 {
-    // A desktop may maximise the window although it offers no maximise button: the client
-    // area grows in the window's colour, the components stay where they are.
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("maximised") << Qt::WindowMaximized;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+void TestWindow::grownByTheDesktop()
+{
+    // A desktop may maximise the window or make it full screen although it offers neither:
+    // the client area grows in the window's colour, the components stay where they are.
+    QFETCH(Qt::WindowState, state);
     QMainWindow* w = form_->Handle();
     const QSize fixed = w->size();
-    w->setWindowState(Qt::WindowMaximized);
+    w->setWindowState(state);
     QTRY_VERIFY(w->width() > fixed.width() && w->height() > fixed.height());
-    QVERIFY(w->isMaximized());
+    QCOMPARE(w->windowState(), state);
     QTRY_COMPARE(form_->ClientHandle()->size(), w->size() - QSize(0, w->menuBar()->height()));
     QCOMPARE(form_->start->Handle()->pos(), QPoint(2, 10));
     const QImage img = client();

@@ -6,16 +6,62 @@
 #include "TControl.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLayout>
 #include <QMainWindow>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
 
 namespace {
 
 // The form that last became active; a form becoming active again after a message box or
 // another program had the focus is not a new activation.
 TForm* activeForm = nullptr;
+
+// The states in which the desktop, not the form, sets the window's size.
+constexpr Qt::WindowStates kGrown = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The functions and decorations an X window manager offers for the window: moving,
+// minimising and closing, a title with its menu and a border; resizing and resize handles
+// only while the size is free. Maximising never.
+void offerResizing(QWidget* window, bool resizable)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
+        return;
+    // The window manager's hints as Motif defined them: what they give, which functions,
+    // which decorations.
+    constexpr uint32_t functionsGiven = 1, decorationsGiven = 2;
+    constexpr uint32_t resize = 2, move = 4, minimise = 8, close = 32;
+    constexpr uint32_t border = 2, resizeHandles = 4, title = 8, menu = 16, minimiseButton = 32;
+    const uint32_t hints[5] = {
+        functionsGiven | decorationsGiven, move | minimise | close | (resizable ? resize : 0),
+        border | title | menu | minimiseButton | (resizable ? resizeHandles : 0), 0, 0};
+    const xcb_atom_t motif = x11Atom(connection, "_MOTIF_WM_HINTS");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), motif,
+                        motif, 32, 5, hints);
+    xcb_flush(connection);
+}
 
 class FormWindow : public QMainWindow {
 public:
@@ -37,8 +83,32 @@ protected:
         form_->Resized();
     }
 
+    // An X window manager that restores the window may remove its state property instead of
+    // emptying it, and the platform takes no notice of a removal: it would go on believing
+    // the window maximised. A removed state is read as the empty state it means.
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override
+    {
+        if (type == "xcb_generic_event_t") {
+            auto* event = static_cast<xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (property->state == XCB_PROPERTY_DELETE && property->atom == netWmState())
+                    property->state = XCB_PROPERTY_NEW_VALUE;
+            }
+        }
+        return QMainWindow::nativeEvent(type, message, result);
+    }
+
 private:
+    xcb_atom_t netWmState()
+    {
+        if (netWmState_ == XCB_ATOM_NONE)
+            netWmState_ = x11Atom(x11Connection(), "_NET_WM_STATE");
+        return netWmState_;
+    }
+
     TForm* form_;
+    xcb_atom_t netWmState_ = XCB_ATOM_NONE;
 };
 
 } // namespace
@@ -116,6 +186,23 @@ void TForm::Show()
     // has been seen to stand with its client area, not its frame, at the corner given.
     FixSize();
     window_->move(window_->pos());
+    if (!platformReady_) {
+        platformReady_ = true;
+        // The platform's own window exists from here on.
+        window_->winId();
+        offerResizing(window_.get(), false);
+        if (QGuiApplication::platformName().startsWith("wayland")) {
+            // A Wayland compositor's maximised size would be cut down to the fixed size and
+            // acknowledged before the window heard of its new state, which the compositor
+            // takes for a fault that ends the program. The request itself is seen at once,
+            // while the size can still be freed.
+            QObject::connect(window_->windowHandle(), &QWindow::windowStateChanged, window_.get(),
+                             [this](Qt::WindowState state) {
+                                 if ((state & kGrown) && SizeFixed())
+                                     FreeSize();
+                             });
+        }
+    }
     window_->show();
     // A shown form takes the focus, even where no window manager would give it; a window the
     // desktop keeps minimised takes it only once restored.
@@ -130,6 +217,15 @@ void TForm::FixSize()
     window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window_->adjustSize();
     window_->setFixedSize(window_->size());
+    offerResizing(window_.get(), false);
+}
+
+void TForm::FreeSize()
+{
+    window_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    offerResizing(window_.get(), true);
 }
 
 bool TForm::SizeFixed() const
@@ -139,24 +235,22 @@ bool TForm::SizeFixed() const
 
 void TForm::FitToState()
 {
-    const bool maximised = window_->isMaximized();
-    if (maximised && SizeFixed()) {
+    const Qt::WindowStates grown = window_->windowState() & kGrown;
+    if (grown && SizeFixed()) {
         // The desktop maximised a window that offers no maximise button (a start maximised
-        // on request): the client area grows in the form's colour, the components keep their
-        // places.
-        window_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-        client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // on request), or made it full screen: the client area grows in the form's colour,
+        // the components keep their places.
+        FreeSize();
         // A desktop that kept the fixed size when it maximised is asked once more, now that
         // the size is free.
-        QTimer::singleShot(0, window_.get(), [this] {
-            if (!window_->isMaximized() || window_->width() > window_->minimumWidth())
+        QTimer::singleShot(0, window_.get(), [this, grown] {
+            if ((window_->windowState() & kGrown) != grown || window_->width() > window_->minimumWidth())
                 return;
             reasking_ = true;
-            window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
-            window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+            window_->setWindowState(window_->windowState() & ~grown);
+            window_->setWindowState(window_->windowState() | grown);
         });
-    } else if (!maximised && !SizeFixed() && !reasking_) {
+    } else if (!grown && !SizeFixed() && !reasking_) {
         FixSize();
     }
 }

@@ -48,14 +48,15 @@ public:
 
     /// What the platform calls when the window becomes the active window.
     void Activate();
-    /// What the platform calls when the window is maximised or restored: a form is of fixed
-    /// size, except while the desktop keeps it maximised.
+    /// What the platform calls when the window is maximised, made full screen or restored: a
+    /// form is of fixed size, except while the desktop keeps it maximised or full screen.
     void FitToState();
     /// What the platform calls when the window's size changed.
     void Resized();
 
 private:
     void FixSize();
+    void FreeSize();
     bool SizeFixed() const;
 
     std::unique_ptr<QMainWindow> window_;
@@ -63,6 +64,8 @@ private:
     QWidget* client_;
     bool activated_ = false;
     TNotifyEvent onActivate_;
+    // The platform's window is made and watched once, when the form is first shown.
+    bool platformReady_ = false;
     // Maximised by the desktop and asked again; the answer is still to come.
     bool reasking_ = false;
 };
