@@ -21,6 +21,17 @@
 
 #include <xcb/xproto.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KRELLUM_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRELLUM_LEAK_CHECK 1
+#endif
+#endif
+#ifdef KRELLUM_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 struct TApplication::Report {
     QPointer<QMessageBox> box;
     ReportOnce once;
@@ -161,6 +172,20 @@ std::string reportText(const std::string& message)
     return message;
 }
 
+// Qt 6.4's Wayland platform may hang as it closes its connection (one of its two event
+// threads left waiting in a read the other prepared and never made) or abort in libwayland.
+// A compositor frees whatever a client leaves when the connection closes, so on Wayland the
+// program ends here, once its forms are gone, and leaves the platform to the ending process.
+[[noreturn]] void endLeavingThePlatform(int status)
+{
+    std::fflush(nullptr);
+#ifdef KRELLUM_LEAK_CHECK
+    // The leak check the normal ending would have made.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
+}
+
 } // namespace
 
 TApplication* const Application = theApplication;
@@ -220,6 +245,8 @@ int TApplication::Run()
     // Forms go before the platform they are built on.
     DestroyComponents();
     mainForm_ = nullptr;
+    if (ownApp_ && QGuiApplication::platformName().startsWith("wayland"))
+        endLeavingThePlatform(status);
     ownApp_.reset();
     return status;
 }

@@ -42,7 +42,8 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     /// Shows the main form and handles events until it closes; returns the event loop's
-    /// status (0 unless the platform ended it otherwise), the program's exit status.
+    /// status (0 unless the platform ended it otherwise), the program's exit status. On
+    /// Wayland the program ends with that status here, leaving the platform as it is.
     int Run();
 
     /// Reports an error that escaped a handler of sender: to the exception handler if one is
