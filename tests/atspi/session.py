@@ -1,8 +1,11 @@
-"""A private desktop for the accessibility tests: its own session bus (and so its own
-accessibility bus and registry, started on demand), its own X server, home and runtime folder,
-and the real krellum on it, reached over AT-SPI as a screen reader or switch access would."""
+"""A private desktop for the accessibility tests: on the X server they run on (tools/xsession's),
+their own session bus (and so their own accessibility bus and registry, started on demand),
+home and runtime folder, and the real krellum on it, reached over AT-SPI as a screen reader or
+switch access would."""
 
+import fcntl
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -33,7 +36,7 @@ def on_private_bus(argv):
                       ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache")):
         env[name] = os.path.join(home, sub)
         os.makedirs(env[name], mode=0o700)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+    for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
         env.pop(name, None)
     # The session runs in a process group of its own: whatever it started (X server, window
     # manager, game, screen reader, the bus's services) ends with it, also when a time limit
@@ -80,18 +83,25 @@ def wait_for(condition, seconds=30, what="condition"):
         pump(0.05)
 
 
-class Desktop:
-    """Xvfb and the game on it; the game's accessible objects found by role and name."""
+def application(name):
+    """The application of that name on the accessibility bus, or None."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == name:
+            return app
+    return None
 
-    def __init__(self, krellum):
+
+class Desktop:
+    """The game on the X server the test runs on (tools/xsession's); its accessible objects
+    found by role and name. Where a window manager runs, it makes the window active."""
+
+    def __init__(self, krellum, window_manager=False):
+        if not os.environ.get("DISPLAY"):
+            raise AssertionError("no X server: run the test inside xsession")
         self.krellum = krellum
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=[write], stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as display:
-            os.environ["DISPLAY"] = ":" + display.readline().strip()
+        self.window_manager = window_manager
         self.game = None
         self.app = None
 
@@ -102,21 +112,18 @@ class Desktop:
         # Every read goes to the program, never to a copy the client kept.
         self.app.set_cache_mask(Atspi.Cache.NONE)
         wait_for(lambda: self.text("Faults") == "0", what="the window's first activation")
+        if self.window_manager:
+            # The keyboard reaches the window once the window manager has made it active.
+            wait_for(lambda: self.has(self.app.get_child_at_index(0), Atspi.StateType.ACTIVE),
+                     what="the window made active by the window manager")
 
     def _find_app(self):
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == "krellum":
-                return app
-        return None
+        return application("krellum")
 
     def close(self):
         if self.game and self.game.poll() is None:
             self.game.kill()
             self.game.wait()
-        self.xvfb.terminate()
-        self.xvfb.wait()
 
     # Finding objects
     def objects(self, root=None):
@@ -169,6 +176,15 @@ class Desktop:
     def actions(o):
         return [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
 
+    @staticmethod
+    def key(keysym):
+        """A key pressed and released on the keyboard (an X keysym: 0xff09 is Tab), synthesised
+        by the accessibility registry as a screen reader's or switch access's keys are."""
+        Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+
+    def focused(self, o):
+        return self.has(o, Atspi.StateType.FOCUSED)
+
     def press(self, o):
         names = [n.lower() for n in self.actions(o)]
         index = names.index("press") if "press" in names else names.index("click")
@@ -180,3 +196,69 @@ class Desktop:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         raise AssertionError("no VmRSS")
+
+
+class ScreenReader:
+    """Orca on the private desktop, what it says written to its debug log. Orca refuses to start
+    while another Orca of the same user runs, so the screen reader tests of one machine take
+    turns; any other Orca of the user is named in the failure."""
+
+    def __init__(self):
+        self.log = os.path.join(os.environ["HOME"], "orca-debug.log")
+        self._turn = open(os.path.join(tempfile.gettempdir(), f"krellum-orca-{os.getuid()}.lock"), "w")
+        fcntl.flock(self._turn, fcntl.LOCK_EX)
+        others = self.other_orcas()
+        if others:
+            raise AssertionError(f"another Orca of this user runs (pid {others}): Orca would not start")
+        self.orca = subprocess.Popen(["orca", "--debug-file", self.log], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: application("orca"), what="Orca on the accessibility bus")
+        # Orca speaks the focused object as it starts, and listens to keys and events after
+        # that; it gives no sign of it that could be waited on (its log is written in blocks).
+        pump(3)
+
+    @staticmethod
+    def other_orcas():
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as comm:
+                    name = comm.read().strip()
+                owner = os.stat(f"/proc/{pid}").st_uid
+            except OSError:
+                continue
+            if name == "orca" and owner == os.getuid():
+                found.append(int(pid))
+        return found
+
+    def said(self):
+        """What Orca has said so far, utterance by utterance, as far as its log is written."""
+        with open(self.log, errors="replace") as log:
+            return re.findall(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\}|None)?\s*$", log.read(), re.M)
+
+    def give_time_to_say(self, start, seconds=3):
+        """Waits until Orca has said something beginning with start, or for seconds at most:
+        Orca drops what it has not yet said when the focus moves on, and its log is written in
+        blocks, so the last words may only show when it ends."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if any(s.startswith(start) for s in self.said()):
+                return
+            pump(0.1)
+
+    def stop(self):
+        """Ends Orca and returns what it said, utterance by utterance. Orca acts on SIGTERM from
+        its main loop, which a key press wakes when it sleeps."""
+        self.orca.send_signal(signal.SIGTERM)
+        try:
+            self.orca.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            Desktop.key(0xffe1)  # Shift
+            self.orca.wait(timeout=15)
+        return self.said()
+
+    def close(self):
+        if self.orca.poll() is None:
+            self.orca.kill()
+            self.orca.wait()
+        self._turn.close()
