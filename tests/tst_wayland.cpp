@@ -1,0 +1,364 @@
+// The program as a Wayland client of a real compositor, played as a player would: its title
+// and app id, a game started with the mouse, the title bar's maximise button (which Qt draws
+// for a fixed-size window too) maximising it with the game going on and its restore button
+// bringing back the fixed size, a letter in a hidden speed field giving one report that
+// Return closes, and Ctrl+X ending the program with status 0.
+//
+// weston runs with its X11 back end in a window on a private X server, so that the session
+// helper's mouse and keys reach it as a seat's pointer and keyboard (its headless back end
+// takes no input). The program talks Wayland only, and what it says to the compositor is read
+// from its WAYLAND_DEBUG log.
+#include "desktop_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using Fixture = KrellumOnDesktop;
+
+constexpr QSize kClient(285, 425);
+// weston's output, in a window at the top left of a larger X screen: the pointer can leave it.
+constexpr QSize kOutput(800, 600);
+const char* const kScreen = "900x700x24";
+const char* const kSocket = "krellum-test";
+
+class WaylandGame {
+public:
+    explicit WaylandGame(xsession::Session& session) : session_(session), x_(session.display())
+    {
+        runtime_ = session.folder() + "/runtime";
+        QDir().mkpath(QString::fromStdString(runtime_));
+        QFile::setPermissions(QString::fromStdString(runtime_),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ~WaylandGame()
+    {
+        if (QTest::currentTestFailed())
+            qWarning("the program wrote:\n%s\nweston wrote:\n%s", said().constData(),
+                     text("weston.log").constData());
+        if (krellum_ > 0 && status_ < 0)
+            xsession::terminate(krellum_);
+        if (weston_ > 0)
+            xsession::terminate(weston_);
+    }
+    WaylandGame(const WaylandGame&) = delete;
+    WaylandGame& operator=(const WaylandGame&) = delete;
+
+    const xsession::Desktop& x() const { return x_; }
+
+    /** weston on the X server, with no panel and a background unlike the play field. True
+        once its shell runs. */
+    bool startWeston()
+    {
+        const std::string config = session_.folder() + "/weston.ini";
+        QFile ini(QString::fromStdString(config));
+        if (!ini.open(QIODevice::WriteOnly))
+            return false;
+        ini.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff202020\n"
+                  "locking=false\n[keyboard]\nkeymap_layout=us\n");
+        ini.close();
+        std::vector<std::string> env = session_.environment();
+        env.push_back("XDG_RUNTIME_DIR=" + runtime_);
+        weston_ =
+            xsession::spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+                             std::string("--socket=") + kSocket, "--width=" + std::to_string(kOutput.width()),
+                             "--height=" + std::to_string(kOutput.height())},
+                            env, path("weston.log"));
+        return weston_ > 0 &&
+               Fixture::waitFor(
+                   [&] {
+                       return QFile::exists(QString::fromStdString(runtime_ + "/" + kSocket)) &&
+                              text("weston.log").contains("weston-desktop-shell");
+                   },
+                   20000);
+    }
+
+    /** The program as a client of weston, and of no X server. */
+    bool startKrellum()
+    {
+        std::vector<std::string> env;
+        for (const std::string& kv : session_.environment())
+            if (!kv.starts_with("DISPLAY=") && !kv.starts_with("QT_QPA_PLATFORM="))
+                env.push_back(kv);
+        env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_, std::string("WAYLAND_DISPLAY=") + kSocket,
+                               "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client"});
+        krellum_ = xsession::spawn({Fixture::program().toStdString()}, env, path("krellum.log"));
+        return krellum_ > 0;
+    }
+
+    bool running()
+    {
+        if (krellum_ > 0 && status_ < 0)
+            status_ = xsession::waitForExit(krellum_, 0);
+        return krellum_ > 0 && status_ < 0;
+    }
+    int waitForExit(int ms = 10000)
+    {
+        if (krellum_ > 0 && status_ < 0)
+            status_ = xsession::waitForExit(krellum_, ms);
+        return status_;
+    }
+
+    /** The client area on the screen: the box around the play field's colour, if any. */
+    std::optional<QRect> clientArea() const
+    {
+        const xsession::Image screen = x_.grab({0, 0, x_.width(), x_.height()});
+        int left = screen.width, top = screen.height, right = -1, bottom = -1;
+        for (int y = 0; y < screen.height; ++y)
+            for (int x = 0; x < screen.width; ++x)
+                if (screen.at(x, y) == Fixture::kField) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = y;
+                }
+        if (right < 0)
+            return std::nullopt;
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    /** Waits for a client area that `wanted` accepts. */
+    std::optional<QRect> waitForArea(const std::function<bool(const QRect&)>& wanted) const
+    {
+        std::optional<QRect> area;
+        Fixture::waitFor([&] {
+            area = clientArea();
+            return area && wanted(*area);
+        });
+        return area && wanted(*area) ? area : std::nullopt;
+    }
+
+    /** The asteroid's top in client pixels, or -1 when its lane is empty. */
+    int asteroidTop(const QRect& area) const
+    {
+        const xsession::Image lane =
+            x_.grab({area.x() + Fixture::kAsteroidLane, area.y(), 1, Fixture::kGround});
+        for (int y = 0; y < lane.height; ++y)
+            if (lane.at(0, y) != Fixture::kField)
+                return y;
+        return -1;
+    }
+    /** Whether the asteroid shows and comes further down. */
+    bool falls(const QRect& area) const
+    {
+        int first = -1;
+        if (!Fixture::waitFor([&] { return (first = asteroidTop(area)) >= 0; }))
+            return false;
+        return Fixture::waitFor([&] { return asteroidTop(area) > first; });
+    }
+
+    /** A click at the screen point. weston takes a press where it last saw the pointer, so
+        the pointer comes in from outside its window, and the click waits until weston has
+        drawn the pointer there. */
+    void click(QPoint at) const
+    {
+        const xsession::Rect around{at.x() - 2, at.y() - 2, 16, 22};
+        x_.moveMouse(x_.width() - 10, x_.height() - 10);
+        x_.sync();
+        const xsession::Image before = x_.grab(around);
+        x_.moveMouse(at.x(), at.y());
+        Fixture::waitFor([&] { return x_.grab(around).pixels != before.pixels; }, 5000);
+        x_.click(at.x(), at.y());
+    }
+
+    /** The program's protocol log and everything else it wrote. */
+    QByteArray protocol() const { return text("krellum.log"); }
+    /** What the program wrote that is not protocol. */
+    QByteArray said() const
+    {
+        QByteArrayList lines;
+        for (const QByteArray& line : protocol().split('\n'))
+            if (!line.startsWith('['))
+                lines << line;
+        return lines.join('\n');
+    }
+    /** The first match of the pattern in the protocol log from `from` on. */
+    QRegularExpressionMatch find(const QString& pattern, qsizetype from = 0) const
+    {
+        return QRegularExpression(pattern).match(QString::fromUtf8(protocol()), from);
+    }
+
+    /** The wl_surface the toplevel with this id was made for: the last xdg_surface made with
+        that toplevel before `before`, and the surface that xdg_surface was made for (Wayland
+        reuses the ids of destroyed objects). */
+    QString surfaceOf(const QString& toplevel, qsizetype before) const
+    {
+        const QString log = QString::fromUtf8(protocol()).left(before);
+        const auto last = [&](const QString& pattern, qsizetype end) {
+            QRegularExpressionMatch found;
+            auto all = QRegularExpression(pattern).globalMatch(log.left(end));
+            while (all.hasNext())
+                found = all.next();
+            return found;
+        };
+        const auto made =
+            last("xdg_surface@(\\d+)\\.get_toplevel\\(new id xdg_toplevel@" + toplevel + "\\)", before);
+        if (!made.hasMatch())
+            return {};
+        const auto shell =
+            last("get_xdg_surface\\(new id xdg_surface@" + made.captured(1) + ", (wl_surface@\\d+)\\)",
+                 made.capturedStart());
+        return shell.hasMatch() ? shell.captured(1) : QString();
+    }
+
+private:
+    std::string path(const char* name) const { return session_.folder() + "/" + name; }
+    QByteArray text(const char* name) const
+    {
+        QFile file(QString::fromStdString(path(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    xsession::Session& session_;
+    xsession::Desktop x_;
+    std::string runtime_;
+    pid_t weston_ = -1, krellum_ = -1;
+    int status_ = -1;
+};
+
+} // namespace
+
+class tst_wayland : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void appears();
+    void startPlays();
+    void maximisedAndRestored();
+    void reportOpensAndCloses();
+    void ctrlXEnds();
+    void cleanupTestCase();
+
+private:
+    bool alive();
+
+    std::unique_ptr<xsession::Session> session_;
+    std::unique_ptr<WaylandGame> game_;
+    QRect area_;
+};
+
+void tst_wayland::initTestCase()
+{
+    try {
+        xsession::Options options;
+        options.screen = kScreen;
+        session_ = std::make_unique<xsession::Session>(options);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    game_ = std::make_unique<WaylandGame>(*session_);
+    QVERIFY2(game_->startWeston(), "weston did not start");
+    QVERIFY(game_->startKrellum());
+}
+
+// The program still runs; if it does not, what it said is shown with the failure.
+bool tst_wayland::alive()
+{
+    if (game_->running())
+        return true;
+    qWarning("the program ended:\n%s", game_->said().constData());
+    return false;
+}
+
+void tst_wayland::appears()
+{
+    const auto area = game_->waitForArea([](const QRect&) { return true; });
+    QVERIFY2(area, "no window appeared");
+    QCOMPARE(area->size(), kClient);
+    area_ = *area;
+    QVERIFY(game_->find("xdg_toplevel@\\d+\\.set_title\\(\"Krellum\"\\)").hasMatch());
+    QVERIFY(
+        game_->find("xdg_toplevel@\\d+\\.set_app_id\\(\"io\\.github\\.krellum\\.krellum\"\\)").hasMatch());
+}
+
+void tst_wayland::startPlays()
+{
+    QVERIFY(!area_.isEmpty());
+    QCOMPARE(game_->asteroidTop(area_), -1);
+    game_->click(area_.topLeft() + QPoint(40, 22));
+    QVERIFY2(game_->falls(area_), "no asteroid falls after Start");
+}
+
+// The title bar the program draws for itself has its maximise button, which turns into
+// restore, 37 pixels left of the client area's right edge and 33 above its top.
+void tst_wayland::maximisedAndRestored()
+{
+    QVERIFY(!area_.isEmpty());
+    const auto button = [](const QRect& area) { return QPoint(area.right() + 1 - 37, area.top() - 33); };
+    game_->click(button(area_));
+    const auto grown = game_->waitForArea([](const QRect& a) {
+        return a.width() > kOutput.width() - 20 && a.height() > kOutput.height() - 80;
+    });
+    QVERIFY2(alive(), "maximising ended the program");
+    QVERIFY2(grown, "the maximise button does not fill the screen");
+    QVERIFY2(game_->falls(*grown), "maximised, the asteroid does not fall");
+
+    game_->click(button(*grown));
+    const auto restored = game_->waitForArea([](const QRect& a) { return a.size() == kClient; });
+    QVERIFY2(alive(), "restoring ended the program");
+    QVERIFY2(restored, "restored, the client area is not its fixed size");
+    area_ = *restored;
+    QVERIFY2(game_->falls(area_), "restored, the asteroid does not fall");
+}
+
+// Start has disabled itself and nothing has the focus: Tab reaches the asteroid's speed. A
+// letter there fails at the asteroid's next tick and opens the report, a toplevel of its own
+// whose parent is the main window's.
+void tst_wayland::reportOpensAndCloses()
+{
+    QVERIFY(alive());
+    game_->x().key("Tab");
+    game_->x().key("a");
+    QRegularExpressionMatch opened;
+    QVERIFY2(Fixture::waitFor([&] {
+                 return (opened = game_->find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)"))
+                     .hasMatch();
+             }),
+             "no report of the letter");
+    const QString report = game_->surfaceOf(opened.captured(1), opened.capturedStart());
+    QVERIFY(!report.isEmpty());
+    const QString main =
+        game_->find("get_xdg_surface\\(new id xdg_surface@\\d+, (wl_surface@\\d+)\\)").captured(1);
+    const auto keyboardTo = [&](const QString& surface) {
+        return "wl_keyboard@\\d+\\.enter\\(\\d+, " + surface + ",";
+    };
+
+    // Return goes to the report once weston has given it the keyboard.
+    QVERIFY2(
+        Fixture::waitFor([&] { return game_->find(keyboardTo(report), opened.capturedEnd()).hasMatch(); }),
+        "the report does not get the keyboard");
+    game_->x().key("Return");
+    QRegularExpressionMatch closed;
+    QVERIFY2(Fixture::waitFor([&] {
+                 return (closed = game_->find("xdg_toplevel@" + opened.captured(1) + "\\.destroy\\(\\)",
+                                              opened.capturedEnd()))
+                     .hasMatch();
+             }),
+             "Return does not close the report");
+    // weston gives the keyboard back to the window once the report has faded out.
+    QVERIFY2(Fixture::waitFor([&] { return game_->find(keyboardTo(main), closed.capturedEnd()).hasMatch(); }),
+             "the window does not get the keyboard back");
+    QVERIFY2(!game_->find("set_parent", opened.capturedEnd()).hasMatch(), "the fault was reported again");
+}
+
+void tst_wayland::ctrlXEnds()
+{
+    QVERIFY(alive());
+    game_->x().key("ctrl+x");
+    QCOMPARE(game_->waitForExit(), 0);
+}
+
+void tst_wayland::cleanupTestCase()
+{
+    game_.reset();
+    session_.reset();
+}
+
+QTEST_GUILESS_MAIN(tst_wayland)
+#include "tst_wayland.moc"
