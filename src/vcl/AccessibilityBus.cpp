@@ -3,10 +3,14 @@
 // gathered offset by offset over the range the client names (a range to INT_MAX runs for
 // minutes), and text to insert is first grown to the length the client names (to INT_MAX:
 // gigabytes). This edge stands in front of the adaptor and bounds both to the object's text;
-// every other call goes on to the adaptor as it came.
+// every other call goes on to the adaptor as it came, but one it cannot answer: the text ranges
+// inside a rectangle, whose reply Qt fails to send (its type is not registered with D-Bus), so
+// that the client waits for its time limit; the edge answers that none is known.
 #include <QAccessible>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,6 +22,30 @@ namespace {
 const QString kAccessiblePath = QStringLiteral("/org/a11y/atspi/accessible");
 const QString kTextInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString kEditableTextInterface = QStringLiteral("org.a11y.atspi.EditableText");
+
+// A range of text as the bus carries it: (start, end, text, value).
+struct TextRange {
+    int start = 0;
+    int end = 0;
+    QString text;
+    QDBusVariant value;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const TextRange& range)
+{
+    argument.beginStructure();
+    argument << range.start << range.end << range.text << range.value;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, TextRange& range)
+{
+    argument.beginStructure();
+    argument >> range.start >> range.end >> range.text >> range.value;
+    argument.endStructure();
+    return argument;
+}
 
 QAccessibleTextInterface* textOf(const QString& path)
 {
@@ -50,6 +78,8 @@ public:
             arguments[1] = std::clamp(end, 0, count);
             return forward(message, arguments, connection);
         }
+        if (text && message.interface() == kTextInterface && message.member() == "GetBoundedRanges")
+            return connection.send(message.createReply(QVariant::fromValue(QList<TextRange>())));
         if (text && message.interface() == kEditableTextInterface && message.member() == "InsertText" &&
             arguments.size() == 3) {
             // (position, text, length): no more is inserted than the client sent.
@@ -104,6 +134,8 @@ struct Watch : QAccessible::ActivationObserver {
 
 void GuardAccessibilityBus()
 {
+    qDBusRegisterMetaType<TextRange>();
+    qDBusRegisterMetaType<QList<TextRange>>();
     static Watch watch;
     QAccessible::installActivationObserver(&watch);
 }

@@ -81,6 +81,10 @@ class AccessiblePlay(unittest.TestCase):
                 Atspi.EditableText.insert_text(o, 0, "y", INT_MAX)
                 Atspi.EditableText.delete_text(o, -INT_MAX, INT_MAX)
                 Atspi.Text.get_text(o, -INT_MAX, INT_MAX)
+                # No range is known inside a rectangle, and the client is told so at once.
+                self.assertEqual(Atspi.Text.get_bounded_ranges(
+                    o, 0, 0, INT_MAX, INT_MAX, Atspi.CoordType.SCREEN, Atspi.TextClipType.NONE,
+                    Atspi.TextClipType.NONE), [])
                 self.assertLess(time.monotonic() - started, 1.0)
                 # The range clamped to the text is the text's own extent.
                 self.assertEqual((extents.x, extents.y, extents.width, extents.height),
