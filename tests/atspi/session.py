@@ -205,7 +205,8 @@ class ScreenReader:
 
     def __init__(self):
         self.log = os.path.join(os.environ["HOME"], "orca-debug.log")
-        self._turn = open(os.path.join(tempfile.gettempdir(), f"krellum-orca-{os.getuid()}.lock"), "w")
+        # Orca's rule holds for the whole machine, whatever TMPDIR a test run has.
+        self._turn = open(f"/tmp/krellum-orca-{os.getuid()}.lock", "w")
         fcntl.flock(self._turn, fcntl.LOCK_EX)
         others = self.other_orcas()
         if others:
