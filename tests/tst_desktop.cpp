@@ -3,8 +3,9 @@
 // started with the mouse, a letter in a hidden speed field giving one modal report while the
 // game goes on, a digit mending it, and Ctrl+X or the desktop's close ending the program at
 // once with status 0. A window the desktop starts minimised meets no tick before it is first
-// activated; one it starts maximised fills the screen; with no window manager at all the
-// window activates itself and the game plays.
+// activated; one it starts maximised fills the screen; one the desktop's keys maximise or make
+// full screen grows in the form's colour and comes back at its fixed size, with hints that
+// fix it; with no window manager at all the window activates itself and the game plays.
 #include "desktop_fixture.h"
 
 #include <QFile>
@@ -46,6 +47,14 @@ bool sizeFixed(const std::vector<unsigned long>& hints)
     constexpr unsigned long minSize = 1 << 4, maxSize = 1 << 5;
     return hints.size() >= 9 && (hints[0] & minSize) && (hints[0] & maxSize) && hints[5] == hints[7] &&
            hints[6] == hints[8];
+}
+
+// The window's Motif hints name the functions the window manager may offer, and resizing is
+// not among them.
+bool noResizeOffered(const std::vector<unsigned long>& motif)
+{
+    constexpr unsigned long functionsGiven = 1, resize = 2, all = 1;
+    return motif.size() >= 2 && (motif[0] & functionsGiven) && !(motif[1] & (resize | all));
 }
 
 } // namespace
@@ -120,17 +129,23 @@ void tst_desktop::play_data()
 {
     QTest::addColumn<QString>("wm");
     QTest::addColumn<Start>("start");
-    QTest::newRow("openbox") << "openbox" << Start::Normal;
-    QTest::newRow("openbox, started minimised") << "openbox" << Start::Minimised;
-    QTest::newRow("openbox, started maximised") << "openbox" << Start::Maximised;
-    QTest::newRow("fluxbox") << "fluxbox" << Start::Normal;
-    QTest::newRow("no window manager") << "" << Start::Normal;
+    // A key of the desktop's own, pressed twice before the game: it grows the window, then
+    // brings it back.
+    QTest::addColumn<QString>("growKey");
+    QTest::newRow("openbox") << "openbox" << Start::Normal << "";
+    QTest::newRow("openbox, started minimised") << "openbox" << Start::Minimised << "";
+    QTest::newRow("openbox, started maximised") << "openbox" << Start::Maximised << "";
+    QTest::newRow("fluxbox") << "fluxbox" << Start::Normal << "";
+    QTest::newRow("fluxbox, maximised and restored by Alt+F10") << "fluxbox" << Start::Normal << "alt+F10";
+    QTest::newRow("fluxbox, full screen and back by Alt+F11") << "fluxbox" << Start::Normal << "alt+F11";
+    QTest::newRow("no window manager") << "" << Start::Normal << "";
 }
 
 void tst_desktop::play()
 {
     QFETCH(QString, wm);
     QFETCH(Start, start);
+    QFETCH(QString, growKey);
     const auto d = started(wm, start);
     QVERIFY(d);
     const xsession::Desktop& x = d->x();
@@ -162,10 +177,32 @@ void tst_desktop::play()
                  "a window the desktop maximises does not fill the screen");
     } else {
         QVERIFY2(sizeFixed(x.values(window, "WM_NORMAL_HINTS")), "the window's size is not fixed");
+        QVERIFY2(noResizeOffered(x.values(window, "_MOTIF_WM_HINTS")), "the Motif hints offer resizing");
         const auto allowed = x.atoms(window, "_NET_WM_ALLOWED_ACTIONS");
         QVERIFY2(!contains(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
                      !contains(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"),
                  "the desktop offers to maximise");
+    }
+
+    if (!growKey.isEmpty()) {
+        // Grown, the window is the form's colour to its far corner; back, it has its fixed
+        // size again, and hints that keep it so.
+        const xsession::Rect fixed = x.geometry(window);
+        x.key(growKey.toStdString());
+        QVERIFY2(Fixture::waitFor([&] {
+                     const xsession::Rect grown = x.geometry(window);
+                     return grown.width == x.width() &&
+                            x.pixel(grown.x + grown.width - 2, grown.y + grown.height - 2) == Fixture::kField;
+                 }),
+                 "the grown window does not fill the screen in the form's colour");
+        x.key(growKey.toStdString());
+        QVERIFY2(Fixture::waitFor([&] {
+                     const xsession::Rect back = x.geometry(window);
+                     return back.width == fixed.width && back.height == fixed.height &&
+                            sizeFixed(x.values(window, "WM_NORMAL_HINTS")) &&
+                            noResizeOffered(x.values(window, "_MOTIF_WM_HINTS"));
+                 }),
+                 "brought back, the window is not fixed at its size");
     }
 
     // A game started with the mouse: both objects fall, their ticks finding readable speeds.
