@@ -55,6 +55,7 @@ private slots:
     void terminateEndsAProgram();
     void command_data();
     void command();
+    void commandHearsTheSignal();
 };
 
 // Two sessions at once get displays of their own; the environment they give points a program
@@ -221,6 +222,21 @@ void tst_xsession::command()
     QVERIFY(xsession.waitForFinished(30000));
     QCOMPARE(xsession.exitStatus(), QProcess::NormalExit);
     QVERIFY2(xsession.exitCode() == status, xsession.readAllStandardError().constData());
+}
+
+// A signal to xsession (Ctrl+C at a terminal, a time limit) reaches the command, which can end
+// in its own way; its status is then the session's.
+void tst_xsession::commandHearsTheSignal()
+{
+    QProcess xsession;
+    xsession.start(XSESSION_COMMAND,
+                   {"--", "sh", "-c", "trap 'exit 7' TERM; echo ready; while :; do sleep 0.05; done"});
+    QVERIFY(xsession.waitForReadyRead(30000));
+    QCOMPARE(xsession.readLine().trimmed(), QByteArray("ready"));
+    xsession.terminate();
+    QVERIFY(xsession.waitForFinished(10000));
+    QCOMPARE(xsession.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(xsession.exitCode(), 7);
 }
 
 QTEST_GUILESS_MAIN(tst_xsession)
