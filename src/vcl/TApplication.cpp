@@ -145,7 +145,10 @@ private:
 
 // Another program can destroy a window of ours outright (xdotool windowclose does, through
 // XDestroyWindow): the window is then closed as its close button would close it, so that the
-// main form's going ends the program instead of leaving it running with no window.
+// main form's going ends the program instead of leaving it running with no window, and the
+// report's going gives the window back. It is closed at once, before the events that follow:
+// the desktop's activating the window that remains must find no report in its way, or that
+// window would stay inactive to the program and refuse its shortcuts.
 class DestroyedWindows : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
@@ -159,7 +162,7 @@ public:
         const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->internalWinId() == destroyed->window)
-                QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+                window->close();
         return false;
     }
 };
