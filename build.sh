@@ -20,6 +20,8 @@ packages=(build-essential cmake qt6-base-dev libxcb1-dev fonts-liberation fonts-
 test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev weston qt6-wayland desktop-file-utils appstream
     lintian man-db dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0 orca
     clang libclang-rt-14-dev clang-format)
+# The ending test pastes from a clipboard that xclip holds.
+test_packages+=(xclip)
 
 install_missing() {
     local missing=()

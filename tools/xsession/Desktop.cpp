@@ -17,6 +17,14 @@ int ignoreErrors(::Display*, XErrorEvent*)
     return 0;
 }
 
+// The X server has gone: the connection is marked dead and every later request answers empty,
+// instead of Xlib's default of ending the process.
+int ignoreLostServer(::Display*)
+{
+    return 0;
+}
+void keepRunning(::Display*, void*) {}
+
 // The property's data, freed with XFree; empty if the window or the property is not there.
 struct Property {
     Property(::Display* display, ::Window window, Atom name, Atom type)
@@ -70,6 +78,8 @@ Desktop::Desktop(const std::string& display)
         throw std::runtime_error("cannot connect to the X server " +
                                  (display.empty() ? "named by DISPLAY" : display));
     XSetErrorHandler(ignoreErrors);
+    XSetIOErrorHandler(ignoreLostServer);
+    XSetIOErrorExitHandler(display_, keepRunning, nullptr);
     int event, error, major, minor;
     if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
         XCloseDisplay(display_);
@@ -281,6 +291,18 @@ void Desktop::activate(WindowId window) const
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, DefaultRootWindow(display_), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+}
+
+void Desktop::killClient(WindowId window) const
+{
+    XKillClient(display_, window);
+    XSync(display_, False);
+}
+
+void Desktop::destroyWindow(WindowId window) const
+{
+    XDestroyWindow(display_, window);
     XSync(display_, False);
 }
 

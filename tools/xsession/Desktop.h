@@ -31,7 +31,8 @@ struct Image {
 
 // A client of an X server that looks at the screen and its windows and acts as the user:
 // the mouse and the keyboard through the XTEST extension. Requests about windows that have
-// gone give empty answers rather than errors.
+// gone give empty answers rather than errors, and so does every request once the X server
+// itself has gone.
 class Desktop {
 public:
     /** Connects to the display named (DISPLAY's when empty); throws std::runtime_error if it
@@ -76,6 +77,10 @@ public:
     WindowId activeWindow() const;
     /** Asks the window manager to activate (and so restore) the window, as a task bar would. */
     void activate(WindowId window) const;
+    /** Ends the connection of the program that made the window, as xkill does (XKillClient). */
+    void killClient(WindowId window) const;
+    /** Destroys the window outright, as xdotool windowclose does (XDestroyWindow). */
+    void destroyWindow(WindowId window) const;
 
     /** Waits until the server has handled every request sent so far. */
     void sync() const;

@@ -216,6 +216,14 @@ void Session::stop()
     }
 }
 
+void Session::endServer()
+{
+    terminate(serverPid_);
+    serverPid_ = -1;
+    terminate(wmPid_, 1000);
+    wmPid_ = -1;
+}
+
 std::string Session::log() const
 {
     return readFile(folder_ + "/xvfb.log") + readFile(folder_ + "/wm.log");

@@ -41,6 +41,9 @@ public:
     const std::string& folder() const { return folder_; }
     /** What the X server and the window manager have written so far. */
     std::string log() const;
+    /** Ends the X server now, as a logout does: its clients lose their connection. The window
+        manager ends with it. */
+    void endServer();
     /** This process's environment for a program on this display: DISPLAY set, WAYLAND_DISPLAY
         removed, so that toolkits take the X server. */
     std::vector<std::string> environment() const;
