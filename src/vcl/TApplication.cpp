@@ -108,6 +108,10 @@ private:
         sentence += ".\n";
         std::fputs(sentence.c_str(), stderr);
         std::fflush(nullptr);
+#ifdef KRELLUM_LEAK_CHECK
+        // The leak check the normal ending would have made.
+        __lsan_do_leak_check();
+#endif
         // Not exit(): the half-made application cannot be taken down, and no destructor
         // may run over it; this is Qt's own abort without the core.
         std::_Exit(1);
