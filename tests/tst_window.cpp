@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtMath>
@@ -72,6 +73,8 @@ private slots:
     void longScoreLinePaintsOverTheAsteroidLane();
     void labels_data();
     void labels();
+    void fallingPicturesLeaveNoTrace_data();
+    void fallingPicturesLeaveNoTrace();
     void boxes_data();
     void boxes();
     void tabOrder();
@@ -103,6 +106,18 @@ private:
             if (QString::fromStdString(c->Name()) == name)
                 return dynamic_cast<TControl*>(c);
         return nullptr;
+    }
+    // The client area as the screen shows it now, painted bit by bit since the window was
+    // shown, where client() draws it afresh.
+    QImage onScreen() const
+    {
+        const QPoint corner = inWindow(0, 0);
+        const QSize size = form_->ClientHandle()->size();
+        return window()
+            ->screen()
+            ->grabWindow(window()->winId(), corner.x(), corner.y(), size.width(), size.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
     QWindow* window() const { return form_->Handle()->windowHandle(); }
     // A client-area point in the window's own coordinates.
@@ -383,6 +398,64 @@ void TestWindow::labels()
     const QRect box = control(field)->Handle()->geometry();
     QVERIFY2(textEnd < box.left(),
              qPrintable(QString("text ends at x %1, the box begins at %2").arg(textEnd).arg(box.left())));
+}
+
+void TestWindow::fallingPicturesLeaveNoTrace_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QString>("scoreLine");
+    // The game's pictures fill their boxes and hide what lies beneath them; a picture with
+    // transparency, or one smaller than its box, shows the field beside or through it.
+    QTest::newRow("the game's pictures") << QString() << QSize() << QString();
+    QTest::newRow("under the long score line") << QString() << QSize() << QString("Score: 2147483647");
+    QTest::newRow("box larger than the picture") << QString() << QSize(90, 100) << QString();
+    QTest::newRow("picture with transparency") << QString("ring.png") << QSize() << QString();
+}
+
+void TestWindow::fallingPicturesLeaveNoTrace()
+{
+    QFETCH(QString, picture);
+    QFETCH(QSize, box);
+    QFETCH(QString, scoreLine);
+    // A ring, clear inside and outside.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(picture);
+    if (!picture.isEmpty()) {
+        QImage ring(60, 60, QImage::Format_ARGB32);
+        ring.fill(Qt::transparent);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (const int r2 = (x - 30) * (x - 30) + (y - 30) * (y - 30); r2 > 15 * 15 && r2 < 25 * 25)
+                    ring.setPixelColor(x, y, Qt::yellow);
+        QVERIFY(ring.save(file));
+    }
+    play(-25, -10);
+    QCoreApplication::processEvents();
+    // A new picture or box is painted over the old one, which must not show through.
+    for (TImage* object : {form_->Image1, form_->Image2}) {
+        if (!picture.isEmpty())
+            object->SetPicture(file.toStdString());
+        if (box.isValid()) {
+            object->SetAutoSize(false);
+            object->SetBounds(object->Left(), object->Top(), box.width(), box.height());
+        }
+    }
+    if (!scoreLine.isEmpty())
+        form_->Label1->SetCaption(scoreLine.toStdString());
+    QCoreApplication::processEvents();
+    // Down the field, onto the ground and back to the top, painted after each tick.
+    const std::string faults = form_->fejl->Text();
+    for (int tick = 0; tick < 90; ++tick) {
+        form_->Timer2->Timer();
+        if (tick % 3 == 0)
+            form_->Timer4->Timer();
+        QCoreApplication::processEvents();
+        if (tick % 15 == 0 || tick > 80)
+            QVERIFY2(onScreen() == client().convertToFormat(QImage::Format_RGB32),
+                     qPrintable(QString("the screen differs from the window after tick %1").arg(tick)));
+    }
+    QVERIFY(form_->fejl->Text() != faults);
 }
 
 void TestWindow::boxes_data()

@@ -18,9 +18,12 @@ public:
     {
         if (autoSize && !picture.isNull())
             resize(picture.size());
+        coverIfOpaque();
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override { coverIfOpaque(); }
+
     void paintEvent(QPaintEvent*) override
     {
         // No smoothing: on a high-density screen the picture grows by whole pixels.
@@ -55,6 +58,16 @@ protected:
     }
 
 private:
+    // A picture without transparency that fills its whole box hides the field beneath it:
+    // the field is then not painted under it, and a move copies the picture to its new place
+    // and repaints only the strip of field it uncovers.
+    void coverIfOpaque()
+    {
+        const QSizeF drawn = picture.deviceIndependentSize();
+        setAttribute(Qt::WA_OpaquePaintEvent, !picture.isNull() && !picture.hasAlphaChannel() &&
+                                                  drawn.width() >= width() && drawn.height() >= height());
+    }
+
     TImage* image_;
     bool pressed_ = false;
 };
