@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -77,6 +79,8 @@ private slots:
     void fallingPicturesLeaveNoTrace();
     void boxes_data();
     void boxes();
+    void boxPanelsCopiedAsDrawn_data();
+    void boxPanelsCopiedAsDrawn();
     void tabOrder();
     void focusAfterStart();
     void keysOnTheFocusedStart_data();
@@ -491,6 +495,42 @@ void TestWindow::boxes()
     QCOMPARE(at(img, r.right() - 3, r.top() + 3), QColor(Qt::white));
     QCOMPARE(at(img, r.right() - 1, r.top() + 5), system.color(QPalette::Button));
     QVERIFY(darkest(img, inside) < 60);
+}
+
+void TestWindow::boxPanelsCopiedAsDrawn_data()
+{
+    QTest::addColumn<QString>("situation");
+    for (const char* situation : {"ready", "counting", "typing into a speed box", "resized"})
+        QTest::newRow(situation) << situation;
+}
+
+void TestWindow::boxPanelsCopiedAsDrawn()
+{
+    // The application's style copies a box's sunken panel once drawn; the boxes look exactly
+    // as Qt's classic style draws them, whatever their state.
+    QFETCH(QString, situation);
+    if (situation != "ready") {
+        play(30, 60);
+        form_->tid->SetText("12");
+        form_->fejl->SetText("3");
+    }
+    if (situation == "typing into a speed box") {
+        form_->speed1->SetBounds(100, 200, 49, 21);
+        form_->speed1->Handle()->setFocus();
+        QTest::keyClicks(form_->speed1->Handle(), "42");
+    }
+    if (situation == "resized")
+        form_->point->SetBounds(47, 100, 44, 30);
+    QCoreApplication::processEvents();
+    const QImage copied = client();
+    const std::unique_ptr<QStyle> classic(QStyleFactory::create("Windows"));
+    const QList<QLineEdit*> boxes = form_->ClientHandle()->findChildren<QLineEdit*>();
+    for (QLineEdit* box : boxes)
+        box->setStyle(classic.get());
+    const QImage drawn = client();
+    for (QLineEdit* box : boxes)
+        box->setStyle(nullptr);
+    QCOMPARE(copied, drawn);
 }
 
 void TestWindow::tabOrder()

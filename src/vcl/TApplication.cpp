@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "Accessibility.h"
+#include "ClassicStyle.h"
 #include "QtConvert.h"
 #include "ReportOnce.h"
 #include "TForm.h"
@@ -11,7 +12,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -217,7 +217,7 @@ void TApplication::Initialize(int& argc, char** argv)
 void TApplication::Initialize()
 {
     // The classic bevelled look, and the same colours whatever desktop theme is installed.
-    QApplication::setStyle(QStyleFactory::create("Windows"));
+    QApplication::setStyle(new ClassicStyle);
     QApplication::setPalette(QApplication::style()->standardPalette());
     // Menus and message boxes in the classic desktop's own font, which is also the one the
     // forms use: one font family fewer to find and load at start-up.
