@@ -1,7 +1,10 @@
 // --help and --version answer on standard output with status 0 before anything of the window
 // exists, so they work with no display at all; a reader that cannot take the answer is a
 // failure. With no desktop to open the window on, the program says so in one sentence and ends
-// with status 1, whichever platform was asked for.
+// with status 1, whichever platform was asked for. The settings it makes for the platform
+// leave the user's own in force.
+#include "vcl/TApplication.h"
+
 #include <QtTest>
 
 class TestCommandLine : public QObject {
@@ -13,6 +16,8 @@ private slots:
     void unwritableOutput();
     void noDesktop_data();
     void noDesktop();
+    void platformDefaults_data();
+    void platformDefaults();
 };
 
 namespace {
@@ -126,6 +131,43 @@ void TestCommandLine::noDesktop()
     QCOMPARE(process->exitCode(), 1);
     QCOMPARE(QString::fromUtf8(process->readAllStandardError()), told + "\n");
     QCOMPARE(process->readAllStandardOutput(), QByteArray());
+}
+
+void TestCommandLine::platformDefaults_data()
+{
+    // The variable, what the user's environment holds (null: not set), what the program runs with.
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("used");
+    QTest::newRow("shared memory: not set")
+        << QByteArray("QT_XCB_NO_MITSHM") << QByteArray() << QByteArray("1");
+    QTest::newRow("shared memory: the user's 0")
+        << QByteArray("QT_XCB_NO_MITSHM") << QByteArray("0") << QByteArray("0");
+    QTest::newRow("shared memory: set empty")
+        << QByteArray("QT_XCB_NO_MITSHM") << QByteArray("") << QByteArray("");
+}
+
+void TestCommandLine::platformDefaults()
+{
+    // A setting the program makes for itself leaves the user's own in force.
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, used);
+    const QByteArray before = qgetenv(variable);
+    const bool wasSet = qEnvironmentVariableIsSet(variable);
+    if (user.isNull())
+        qunsetenv(variable);
+    else
+        qputenv(variable, user);
+    SetPlatformDefaults();
+    const bool set = qEnvironmentVariableIsSet(variable);
+    const QByteArray value = qgetenv(variable);
+    if (wasSet)
+        qputenv(variable, before);
+    else
+        qunsetenv(variable);
+    QVERIFY(set);
+    QCOMPARE(value, used);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -205,9 +205,19 @@ TApplication::~TApplication()
     DestroyComponents();
 }
 
+void SetPlatformDefaults()
+{
+    // The game's repaints are small strips, cheaper sent to the X server in the request
+    // itself than through shared memory, where a repaint over pixels the server has not read
+    // yet waits for a round trip to it first.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void TApplication::Initialize(int& argc, char** argv)
 {
     if (!QApplication::instance()) {
+        SetPlatformDefaults();
         PlatformStart start(argc, argv);
         ownApp_ = std::make_unique<QApplication>(argc, argv);
     }

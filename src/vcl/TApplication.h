@@ -72,3 +72,7 @@ private:
 };
 
 extern TApplication* const Application;
+
+/// The settings the program makes for the platform before it makes it ready (Initialize with
+/// the command line makes them), each only where the user's environment has none of its own.
+void SetPlatformDefaults();
