@@ -12,14 +12,15 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake qt6-base-dev libxcb1-dev fonts-liberation fonts-liberation2 fontconfig
     librsvg2-bin)
 # The desktop tests' X server, window managers and X libraries (the session helper's screen,
-# mouse and keyboard), the Wayland compositor and Qt's Wayland platform, the desktop entry's
-# checker, the software-centre listing's and the package's checkers, man to render the manual
-# page, the accessibility tests' private session bus, accessibility bus, Python client and
-# screen reader (Orca, which brings its speech server), and clang with its sanitizer and fuzzer
-# run-times for the sanitizer build.
-test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev weston qt6-wayland desktop-file-utils appstream
-    lintian man-db dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0 orca
-    clang libclang-rt-14-dev clang-format)
+# mouse and keyboard), the Wayland compositor, Qt's Wayland platform and Mesa's drivers
+# (without which Qt draws no title bar on Wayland), the desktop entry's checker, the
+# software-centre listing's and the package's checkers, man to render the manual page, the
+# accessibility tests' private session bus, accessibility bus, Python client and screen reader
+# (Orca, which brings its speech server), and clang with its sanitizer and fuzzer run-times
+# for the sanitizer build.
+test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev weston qt6-wayland libgl1-mesa-dri
+    desktop-file-utils appstream lintian man-db dbus-daemon at-spi2-core python3 python3-gi
+    gir1.2-atspi-2.0 orca clang libclang-rt-14-dev clang-format)
 # The ending test pastes from a clipboard that xclip holds.
 test_packages+=(xclip)
 

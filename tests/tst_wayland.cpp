@@ -27,6 +27,8 @@ constexpr QSize kClient(285, 425);
 constexpr QSize kOutput(800, 600);
 const char* const kScreen = "900x700x24";
 const char* const kSocket = "krellum-test";
+// weston's background, set unlike anything the program draws.
+constexpr xsession::Rgb kBackground{32, 32, 32};
 
 class WaylandGame {
 public:
@@ -291,6 +293,8 @@ void tst_wayland::maximisedAndRestored()
 {
     QVERIFY(!area_.isEmpty());
     const auto button = [](const QRect& area) { return QPoint(area.right() + 1 - 37, area.top() - 33); };
+    QVERIFY2(game_->x().pixel(button(area_).x(), button(area_).y()) != kBackground,
+             "no title bar over the window: Qt draws its own only where EGL works (Mesa's drivers)");
     game_->click(button(area_));
     const auto grown = game_->waitForArea([](const QRect& a) {
         return a.width() > kOutput.width() - 20 && a.height() > kOutput.height() - 80;
