@@ -18,6 +18,7 @@ private slots:
     void noDesktop();
     void platformDefaults_data();
     void platformDefaults();
+    void startKeepsQtsMessages();
 };
 
 namespace {
@@ -168,6 +169,34 @@ void TestCommandLine::platformDefaults()
         qunsetenv(variable);
     QVERIFY(set);
     QCOMPARE(value, used);
+}
+
+// Qt's messages while it looks for a platform are all shown when it finds one after all.
+void TestCommandLine::startKeepsQtsMessages()
+{
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess* process = withoutDisplay(this);
+    QProcessEnvironment environment = process->processEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    // No compositor for the first, so the second is taken.
+    environment.insert("QT_QPA_PLATFORM", "wayland;offscreen");
+    process->setProcessEnvironment(environment);
+
+    process->start(KRELLUM_EXECUTABLE);
+    QByteArray said;
+    const bool told = QTest::qWaitFor(
+        [&] {
+            said += process->readAllStandardError();
+            return said.contains("Could not load the Qt platform plugin \"wayland\"");
+        },
+        30000);
+    QVERIFY2(told, said.constData());
+    QCOMPARE(process->state(), QProcess::Running);
+    QVERIFY(!said.contains("the window cannot be opened"));
+    process->terminate();
+    QVERIFY(process->waitForFinished(30000));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -58,6 +58,10 @@ public:
         for (int i = 1; i + 1 < argc; ++i)
             if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
                 named_ = {argv[i + 1], "-platform"};
+        // A developer who made warnings fatal gets each as it comes, not held, or the one
+        // that ends the program would never be shown.
+        holding_ = !qEnvironmentVariableIsSet("QT_FATAL_WARNINGS") &&
+                   !qEnvironmentVariableIsSet("QT_FATAL_CRITICALS");
         current_ = this;
         previous_ = qInstallMessageHandler(&PlatformStart::handle);
     }
@@ -88,8 +92,9 @@ private:
         if (type == QtFatalMsg && QGuiApplication::platformName().isEmpty())
             self.noPlatform();
         std::lock_guard lock(self.mutex_);
-        if (type == QtFatalMsg) {
-            // Some other fatal error: the messages held so far, then Qt's own, and its end.
+        if (type == QtFatalMsg || !self.holding_) {
+            // Some other fatal error (the messages held so far, then Qt's own, and its end),
+            // or a message not to hold.
             self.releaseHeldLocked();
             self.previous_(type, context, text);
             return;
@@ -143,6 +148,7 @@ private:
     const char* program_;
     Named named_;
     QtMessageHandler previous_ = nullptr;
+    bool holding_ = true;
     std::mutex mutex_;
     std::vector<Message> held_;
 };
