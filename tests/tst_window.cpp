@@ -214,7 +214,8 @@ void TestWindow::menu()
 void TestWindow::keysAfterTheMenu_data()
 {
     // clang-format off
-    QTest::addColumn<QString>("keys");      // Alt+F, Alt (pressed and let go), Esc, N; click: on the play field
+    QTest::addColumn<QString>("keys");      // Alt+F, Alt (pressed and let go), Esc, N; click: on the play field;
+                                            // away: another window active, then this one again
     QTest::addColumn<bool>("playing");      // Start pressed first: nothing has the focus
     QTest::addColumn<bool>("fOpensFile");   // a plain f afterwards opens the File menu
 
@@ -224,6 +225,11 @@ void TestWindow::keysAfterTheMenu_data()
     QTest::newRow("Alt+F N") << "Alt+F N" << true << false;
     QTest::newRow("Alt+F, a click beside the menu") << "Alt+F click" << true << false;
     QTest::newRow("Alt+F Esc Esc from Start") << "Alt+F Esc Esc" << false << false;
+    QTest::newRow("away and back") << "away" << true << false;
+    QTest::newRow("Alt, away and back") << "Alt away" << true << false;
+    QTest::newRow("Alt+F, away and back") << "Alt+F away" << true << false;
+    QTest::newRow("Alt+F Esc, away and back") << "Alt+F Esc away" << true << false;
+    QTest::newRow("Alt from Start, away and back") << "Alt away" << false << false;
     QTest::newRow("Alt: the menu bar has the keys") << "Alt" << true << true;
     QTest::newRow("Alt+F Esc: the menu bar has the keys") << "Alt+F Esc" << true << true;
     // clang-format on
@@ -255,13 +261,21 @@ void TestWindow::keysAfterTheMenu()
             QTest::keyClick(window(), Qt::Key_N);
         } else if (key == "click") {
             QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(200, 300));
+        } else if (key == "away") {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            other.close();
+            form_->Handle()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form_->Handle()));
         }
     }
     QTRY_VERIFY(!file->isVisible());
     if (keys.endsWith("N"))
         QVERIFY(form_->start->Enabled());
     if (!fOpensFile)
-        QCOMPARE(form_->Handle()->focusWidget(), focused);
+        QTRY_COMPARE(form_->Handle()->focusWidget(), focused);
     QTest::keyClick(window(), Qt::Key_F);
     QCOMPARE(file->isVisible(), fOpensFile);
     QTest::keyClick(window(), Qt::Key_X);

@@ -71,8 +71,10 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QMainWindow::changeEvent(event);
-        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            keepNothingFocused();
             form_->Activate();
+        }
         if (event->type() == QEvent::WindowStateChange)
             form_->FitToState();
     }
@@ -100,6 +102,28 @@ protected:
     }
 
 private:
+    // Qt gives a window that becomes active with nothing focused its first field that takes
+    // the focus: in play, a hidden one, which then took the keys. Active again, the window is
+    // as it was: with nothing focused, the window itself holds the focus until Qt has placed
+    // it, and then lets it go. The first time it becomes active, Qt's choice stands.
+    void keepNothingFocused()
+    {
+        if (!beenActive_) {
+            beenActive_ = true;
+            return;
+        }
+        if (focusWidget())
+            return;
+        setFocus(Qt::ActiveWindowFocusReason);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (focusWidget() == this)
+                    clearFocus();
+            },
+            Qt::QueuedConnection);
+    }
+
     xcb_atom_t netWmState()
     {
         if (netWmState_ == XCB_ATOM_NONE)
@@ -109,6 +133,7 @@ private:
 
     TForm* form_;
     xcb_atom_t netWmState_ = XCB_ATOM_NONE;
+    bool beenActive_ = false;
 };
 
 } // namespace

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace {
 
@@ -80,23 +82,53 @@ bool mayEndMenuUse(const QEvent* event)
 // Used from the keyboard (Alt, or Alt with a menu's letter), Qt's menu bar takes the keyboard
 // focus, and when it is done it hands the focus back only to a widget that had it. With nothing
 // focused before, as in play, it kept the focus unseen, and a plain letter then opened its
-// menu. This bar lets go of the focus itself once it is no longer in use.
+// menu. This bar lets go of the focus itself once it is no longer in use, back to the widget
+// that had it before. Qt forgets that widget when the window stops being active in the middle
+// of the bar's use, and the bar, no longer in use, is then given the focus again when the
+// window is active once more.
 class MenuBar : public QMenuBar {
 public:
+    MenuBar()
+    {
+        watch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now != this)
+                lastFocus_ = now;
+        });
+    }
+
+    // The focus moves while a widget is taken down, after this class's part of it is gone.
+    ~MenuBar() override { disconnect(watch_); }
+
     void letGo()
     {
-        if (window()->focusWidget() == this && !activeAction() && !QApplication::activePopupWidget())
+        if (window()->focusWidget() != this || activeAction() || QApplication::activePopupWidget())
+            return;
+        if (returnTo_ && returnTo_->window() == window() && returnTo_->isEnabled() && returnTo_->isVisible())
+            returnTo_->setFocus(Qt::MenuBarFocusReason);
+        else
             clearFocus();
     }
 
 protected:
     bool event(QEvent* event) override
     {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                returnTo_ = lastFocus_;
+        }
         const bool handled = QMenuBar::event(event);
-        if (mayEndMenuUse(event))
+        if (mayEndMenuUse(event) || event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             letGo();
         return handled;
     }
+
+private:
+    // The widget that last had the keyboard other than the bar, and the one that had it when
+    // the bar took it.
+    QPointer<QWidget> lastFocus_;
+    QPointer<QWidget> returnTo_;
+    QMetaObject::Connection watch_;
 };
 
 // A menu of the bar: choosing an item, or a click beside it, closes it and ends the bar's use
