@@ -11,7 +11,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import tty
 import warnings
 
 import gi
@@ -199,24 +201,52 @@ class Desktop:
 
 
 class ScreenReader:
-    """Orca on the private desktop, what it says written to its debug log. Orca refuses to start
-    while another Orca of the same user runs, so the screen reader tests of one machine take
-    turns; any other Orca of the user is named in the failure."""
+    """Orca on the private desktop, what it says read from its debug log as it says it. Orca
+    refuses to start while another Orca of the same user runs, so the screen reader tests of one
+    machine take turns; any other Orca of the user is named in the failure."""
+
+    SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\}|None)?\s*$")
 
     def __init__(self):
-        self.log = os.path.join(os.environ["HOME"], "orca-debug.log")
         # Orca's rule holds for the whole machine, whatever TMPDIR a test run has.
         self._turn = open(f"/tmp/krellum-orca-{os.getuid()}.lock", "w")
         fcntl.flock(self._turn, fcntl.LOCK_EX)
         others = self.other_orcas()
         if others:
             raise AssertionError(f"another Orca of this user runs (pid {others}): Orca would not start")
-        self.orca = subprocess.Popen(["orca", "--debug-file", self.log], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The debug log is a terminal: Python writes a file in blocks but a terminal line by
+        # line, so each utterance can be read as soon as Orca has said it. The log is also kept
+        # whole in the private home.
+        self.log = os.path.join(os.environ["HOME"], "orca-debug.log")
+        self._said = []
+        self._lock = threading.Lock()
+        terminal, self._orca_side = os.openpty()
+        tty.setraw(self._orca_side)
+        self.orca = subprocess.Popen(["orca", "--debug-file", os.ttyname(self._orca_side)],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self._reader = threading.Thread(target=self._read, args=(terminal,), daemon=True)
+        self._reader.start()
         wait_for(lambda: application("orca"), what="Orca on the accessibility bus")
-        # Orca speaks the focused object as it starts, and listens to keys and events after
-        # that; it gives no sign of it that could be waited on (its log is written in blocks).
-        pump(3)
+
+    def _read(self, terminal):
+        pending = b""
+        with open(self.log, "wb") as log:
+            while True:
+                try:
+                    chunk = os.read(terminal, 65536)
+                except OSError:  # Orca and this side have both closed the terminal
+                    break
+                if not chunk:
+                    break
+                log.write(chunk)
+                *lines, pending = (pending + chunk).split(b"\n")
+                for line in lines:
+                    spoken = self.SPEECH.search(line.decode(errors="replace"))
+                    if spoken:
+                        with self._lock:
+                            self._said.append(spoken.group(1))
+        os.close(terminal)
 
     @staticmethod
     def other_orcas():
@@ -233,22 +263,18 @@ class ScreenReader:
         return found
 
     def said(self):
-        """What Orca has said so far, utterance by utterance, as far as its log is written."""
-        with open(self.log, errors="replace") as log:
-            return re.findall(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\}|None)?\s*$", log.read(), re.M)
+        """What Orca has said so far, utterance by utterance."""
+        with self._lock:
+            return list(self._said)
 
-    def give_time_to_say(self, start, seconds=3):
-        """Waits until Orca has said something beginning with start, or for seconds at most:
-        Orca drops what it has not yet said when the focus moves on, and its log is written in
-        blocks, so the last words may only show when it ends."""
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            if any(s.startswith(start) for s in self.said()):
-                return
-            pump(0.1)
+    def wait_to_say(self, start, since=0, seconds=30):
+        """Waits until Orca has said something beginning with start, as its utterance number
+        since or a later one."""
+        wait_for(lambda: any(s.startswith(start) for s in self.said()[since:]), seconds,
+                 what=f"Orca to say {start!r} (it said {self.said()[since:]})")
 
     def stop(self):
-        """Ends Orca and returns what it said, utterance by utterance. Orca acts on SIGTERM from
+        """Ends Orca and returns all it said, utterance by utterance. Orca acts on SIGTERM from
         its main loop, which a key press wakes when it sleeps."""
         self.orca.send_signal(signal.SIGTERM)
         try:
@@ -256,10 +282,18 @@ class ScreenReader:
         except subprocess.TimeoutExpired:
             Desktop.key(0xffe1)  # Shift
             self.orca.wait(timeout=15)
+        self._close_terminal()
         return self.said()
+
+    def _close_terminal(self):
+        if self._orca_side is not None:
+            os.close(self._orca_side)
+            self._orca_side = None
+            self._reader.join(timeout=15)
 
     def close(self):
         if self.orca.poll() is None:
             self.orca.kill()
             self.orca.wait()
+        self._close_terminal()
         self._turn.close()

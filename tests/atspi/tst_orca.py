@@ -6,7 +6,7 @@ import sys
 import unittest
 
 import session
-from session import Atspi, Desktop, ScreenReader, pump, wait_for
+from session import Desktop, ScreenReader, wait_for
 
 KRELLUM = None
 TAB, SPACE = 0xff09, 0x20
@@ -19,35 +19,33 @@ class ScreenReaderHears(unittest.TestCase):
         d.start_game()
         reader = ScreenReader()
         self.addCleanup(reader.close)
+        # As it starts, Orca reads where the focus is; it hears keys and events from then on.
+        reader.wait_to_say("Start push button")
 
         start, asteroid = d.find("push button", "Start"), d.find("image", "Asteroid")
-        self.assertTrue(d.focused(start))
-        # Tab goes round the hidden fields and back to Start, and Space on Start plays.
-        fields = ("Asteroid speed", "Planet speed", "Spare field", "Speed cap raise")
-        for name in fields:
-            d.key(TAB)
-            wait_for(lambda: d.focused(d.field(name)), what=f"the focus in {name}")
-            reader.give_time_to_say(f"{name} text")
-        d.key(TAB)
-        wait_for(lambda: d.focused(start), what="the focus back on Start")
+        # Tab goes round the hidden fields, each said by its name, and back to Start. Each is
+        # waited for, as Orca drops what it has not yet said when the focus moves on.
+        for name, o in [(name, d.field(name)) for name in
+                        ("Asteroid speed", "Planet speed", "Spare field", "Speed cap raise")] + [
+                            ("Start push button", start)]:
+            with self.subTest(focus=name):
+                heard = len(reader.said())
+                d.key(TAB)
+                wait_for(lambda: d.focused(o), what=f"the focus on {name}")
+                reader.wait_to_say(name if o is start else f"{name} text", since=heard)
+        # Space on Start plays; one hit by action, then the objects are left to land until the
+        # fifth fault ends the game. The first label is the score line.
         d.key(SPACE)
         wait_for(lambda: d.showing(asteroid), what="the asteroid after Start")
         d.press(asteroid)
         self.assertEqual(d.text("Hits"), "1")
-        # Left alone, the objects land until the fifth fault ends the game. The first label
-        # is the score line.
         wait_for(lambda: d.find("label").get_name() != "Score: 0", seconds=90, what="the game's end")
         score = d.find("label").get_name()
         self.assertEqual(score, f"Score: {int(d.text('Time')) + 2}")
         # Start let go of the focus as it disabled itself: nothing has it at the end.
         self.assertEqual([o.get_name() for o in d.objects() if d.focused(o)], [])
-        pump(2)
-
-        said = reader.stop()
-        for name in fields:
-            with self.subTest(field=name):
-                self.assertTrue([s for s in said if s.startswith(f"{name} text")], said)
-        self.assertIn(f"notification Game over. {score}.", said)
+        reader.wait_to_say(f"notification Game over. {score}.")
+        self.assertEqual([s for s in reader.stop() if "Game over" in s], [f"notification Game over. {score}."])
 
 
 if __name__ == "__main__":
