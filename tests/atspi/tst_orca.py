@@ -45,7 +45,9 @@ class ScreenReaderHears(unittest.TestCase):
         # Start let go of the focus as it disabled itself: nothing has it at the end.
         self.assertEqual([o.get_name() for o in d.objects() if d.focused(o)], [])
         reader.wait_to_say(f"notification Game over. {score}.")
-        self.assertEqual([s for s in reader.stop() if "Game over" in s], [f"notification Game over. {score}."])
+        # Said once: counted again once Orca has ended and all it wrote is read.
+        said = reader.stop()
+        self.assertEqual([s for s in said if "Game over" in s], [f"notification Game over. {score}."])
 
 
 if __name__ == "__main__":
