@@ -11,6 +11,7 @@
 #include <csignal>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,18 @@ bool serving(const std::string& display)
     } catch (const std::runtime_error&) {
         return false;
     }
+}
+
+// Whether the X server process still runs (an ended one left unreaped does not). Its display
+// would not tell: another test's session may take that number as soon as it is free.
+bool running(pid_t server)
+{
+    QFile stat(QString("/proc/%1/stat").arg(server));
+    if (server <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype end = fields.lastIndexOf(')');
+    return end >= 0 && fields.size() > end + 2 && fields.at(end + 2) != 'Z';
 }
 
 bool has(const std::vector<std::string>& env, const std::string& entry)
@@ -76,11 +89,12 @@ void tst_xsession::privateServers()
              1);
     QVERIFY(!hasName(env, "WAYLAND_DISPLAY"));
 
-    const std::string gone = first->display();
+    const pid_t gone = first->serverPid();
+    QVERIFY(running(gone));
     QVERIFY(QFileInfo(QString::fromStdString(first->folder())).isDir());
     const QString folder = QString::fromStdString(first->folder());
     first.reset();
-    QVERIFY2(!serving(gone), "the server outlived its session");
+    QVERIFY2(!running(gone), "the server outlived its session");
     QVERIFY2(!QFileInfo::exists(folder), "the session's folder is left behind");
     QVERIFY(serving(second.display()));
     qunsetenv("WAYLAND_DISPLAY");
@@ -98,14 +112,15 @@ void tst_xsession::windowManager_data()
 void tst_xsession::windowManager()
 {
     QFETCH(QString, program);
-    std::string display;
+    pid_t server = 0;
     {
         xsession::Session session({.wm = {program.toStdString(), {}}});
-        display = session.display();
+        server = session.serverPid();
+        QVERIFY(running(server));
         QVERIFY(session.hasWindowManager());
-        QVERIFY(xsession::Desktop(display).windowManagerRunning());
+        QVERIFY(xsession::Desktop(session.display()).windowManagerRunning());
     }
-    QVERIFY2(!serving(display), "the server outlived its session");
+    QVERIFY2(!running(server), "the server outlived its session");
 }
 
 void tst_xsession::windowManagerThatFails_data()
@@ -134,29 +149,38 @@ void tst_xsession::windowManagerThatFails()
 // A process that dies without ending its session (a crashed test) takes the servers with it.
 void tst_xsession::endsWithItsMaker()
 {
-    int fds[2];
-    QVERIFY(pipe(fds) == 0);
+    // The maker says its server's process, then dies once told to (its end of `go` closed).
+    int says[2], go[2];
+    QVERIFY(pipe(says) == 0 && pipe(go) == 0);
     const pid_t maker = fork();
     QVERIFY(maker >= 0);
     if (maker == 0) {
-        close(fds[0]);
+        close(says[0]);
+        close(go[1]);
         try {
             auto* session = new xsession::Session({.wm = {"openbox", {"--sm-disable"}}});
-            const std::string line = session->display() + "\n";
-            [[maybe_unused]] const auto written = write(fds[1], line.data(), line.size());
+            const std::string line = std::to_string(session->serverPid()) + "\n";
+            [[maybe_unused]] const auto written = write(says[1], line.data(), line.size());
+            char c;
+            [[maybe_unused]] const auto told = read(go[0], &c, 1);
         } catch (...) {
         }
         _exit(0); // no destructor runs
     }
-    close(fds[1]);
-    std::string display;
+    close(says[1]);
+    close(go[0]);
+    std::string said;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    close(fds[0]);
+    while (read(says[0], &c, 1) == 1 && c != '\n')
+        said += c;
+    close(says[0]);
+    const pid_t server = said.empty() ? 0 : pid_t(std::stol(said));
+    const bool wasRunning = running(server);
+    close(go[1]);
     waitpid(maker, nullptr, 0);
-    QVERIFY2(!display.empty(), "the session was not made");
-    QVERIFY2(QTest::qWaitFor([&] { return !serving(display); }, 10000), "the server outlived its maker");
+    QVERIFY2(server > 0, "the session was not made");
+    QVERIFY(wasRunning);
+    QVERIFY2(QTest::qWaitFor([&] { return !running(server); }, 10000), "the server outlived its maker");
 }
 
 void tst_xsession::exitStatus_data()

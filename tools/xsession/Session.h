@@ -35,6 +35,8 @@ public:
 
     /** The display name, ":N". */
     const std::string& display() const { return display_; }
+    /** The X server's process, -1 once it has been ended. */
+    pid_t serverPid() const { return serverPid_; }
     /** Whether a window manager runs on it. */
     bool hasWindowManager() const { return wmPid_ > 0; }
     /** A folder of the session's own, removed with it: the logs and the window manager's home. */
