@@ -74,14 +74,20 @@ def pump(seconds=0.0):
 
 
 def wait_for(condition, seconds=30, what="condition"):
-    """Polls condition (delivering events meanwhile) until it holds; fails after seconds."""
+    """Polls condition (delivering events meanwhile) until it holds; fails after seconds. An
+    object that goes while the condition looks at it (a window closing) counts as not yet."""
     end = time.monotonic() + seconds
+    gone = None
     while True:
-        value = condition()
+        try:
+            value = condition()
+        except GLib.GError as error:
+            value, gone = None, error
         if value:
             return value
         if time.monotonic() > end:
-            raise AssertionError(f"timed out after {seconds} s waiting for {what}")
+            raise AssertionError(f"timed out after {seconds} s waiting for {what}"
+                                 + (f" (last: {gone})" if gone else ""))
         pump(0.05)
 
 

@@ -1,5 +1,6 @@
 """A screen reader, Orca, in the same private session as the game: what it says when Tab
-reaches a hidden field, and when a game ends while nothing has the focus.
+reaches a hidden field, when a game ends while nothing has the focus, and when a letter in a
+field is reported.
     tst_orca.py path/to/krellum"""
 
 import sys
@@ -9,18 +10,23 @@ import session
 from session import Desktop, ScreenReader, wait_for
 
 KRELLUM = None
-TAB, SPACE = 0xff09, 0x20
+TAB, SPACE, RETURN = 0xff09, 0x20, 0xff0d
 
 
 class ScreenReaderHears(unittest.TestCase):
-    def test_field_names_and_the_games_end(self):
+    def start(self):
+        """The game under a window manager, and Orca once it has read where the focus is (it
+        hears keys and events from then on)."""
         d = Desktop(KRELLUM, window_manager=True)
         self.addCleanup(d.close)
         d.start_game()
         reader = ScreenReader()
         self.addCleanup(reader.close)
-        # As it starts, Orca reads where the focus is; it hears keys and events from then on.
         reader.wait_to_say("Start push button")
+        return d, reader
+
+    def test_field_names_and_the_games_end(self):
+        d, reader = self.start()
 
         start, asteroid = d.find("push button", "Start"), d.find("image", "Asteroid")
         # Tab goes round the hidden fields, each said by its name, and back to Start. Each is
@@ -48,6 +54,31 @@ class ScreenReaderHears(unittest.TestCase):
         # Said once: counted again once Orca has ended and all it wrote is read.
         said = reader.stop()
         self.assertEqual([s for s in said if "Game over" in s], [f"notification Game over. {score}."])
+
+    def test_error_report_read(self):
+        d, reader = self.start()
+        asteroid = d.find("image", "Asteroid")
+        d.key(SPACE)
+        wait_for(lambda: d.showing(asteroid), what="the asteroid after Start")
+        # In play Tab reaches the asteroid's speed, and a letter typed there is reported by the
+        # next tick: Orca reads the report, its message and its button.
+        heard = len(reader.said())
+        d.key(TAB)
+        wait_for(lambda: d.focused(d.field("Asteroid speed")), what="the focus on the asteroid's speed")
+        reader.wait_to_say("Asteroid speed text", since=heard)
+        heard = len(reader.said())
+        d.key(ord("x"))
+        wait_for(d.report, what="the error report")
+        reader.wait_to_say("OK push button", since=heard)
+        said = reader.said()[heard:]
+        self.assertIn("alert Krellum.", said)
+        self.assertIn("'x' is not a valid integer value.", said)
+        # OK gives the field back with its letter, and Orca says so.
+        heard = len(reader.said())
+        d.key(RETURN)
+        wait_for(lambda: d.report() is None, what="the report to close")
+        reader.wait_to_say("Asteroid speed text", since=heard)
+        self.assertIn("x selected.", reader.said()[heard:])
 
 
 if __name__ == "__main__":
