@@ -2,7 +2,8 @@
 // and app id, a game started with the mouse, the title bar's maximise button (which Qt draws
 // for a fixed-size window too) maximising it with the game going on and its restore button
 // bringing back the fixed size, a letter in a hidden speed field giving one report that
-// Return closes, and Ctrl+X ending the program with status 0.
+// Return closes, and Ctrl+X ending the program with status 0; and under a compositor that makes
+// every window full screen by itself, the window filling the screen as maximised does.
 //
 // weston runs with its X11 back end in a window on a private X server, so that the session
 // helper's mouse and keys reach it as a seat's pointer and keyboard (its headless back end
@@ -54,9 +55,10 @@ public:
 
     const xsession::Desktop& x() const { return x_; }
 
-    /** weston on the X server, with no panel and a background unlike the play field. True
-        once its shell runs. */
-    bool startWeston()
+    /** weston on the X server, with no panel and a background unlike the play field: the
+        desktop shell, or the kiosk shell, which makes every window full screen by itself.
+        True once its shell runs. */
+    bool startWeston(bool kiosk = false)
     {
         const std::string config = session_.folder() + "/weston.ini";
         QFile ini(QString::fromStdString(config));
@@ -67,16 +69,19 @@ public:
         ini.close();
         std::vector<std::string> env = session_.environment();
         env.push_back("XDG_RUNTIME_DIR=" + runtime_);
-        weston_ =
-            xsession::spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
-                             std::string("--socket=") + kSocket, "--width=" + std::to_string(kOutput.width()),
-                             "--height=" + std::to_string(kOutput.height())},
-                            env, path("weston.log"));
+        const char* shell = kiosk ? "kiosk-shell.so" : "desktop-shell.so";
+        weston_ = xsession::spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+                                   std::string("--shell=") + shell, std::string("--socket=") + kSocket,
+                                   "--width=" + std::to_string(kOutput.width()),
+                                   "--height=" + std::to_string(kOutput.height())},
+                                  env, path("weston.log"));
+        // The desktop shell is up once its client runs; the kiosk shell has none.
+        const QByteArray ready = kiosk ? "kiosk-shell.so" : "weston-desktop-shell";
         return weston_ > 0 &&
                Fixture::waitFor(
                    [&] {
                        return QFile::exists(QString::fromStdString(runtime_ + "/" + kSocket)) &&
-                              text("weston.log").contains("weston-desktop-shell");
+                              text("weston.log").contains(ready);
                    },
                    20000);
     }
@@ -235,6 +240,7 @@ private slots:
     void maximisedAndRestored();
     void reportOpensAndCloses();
     void ctrlXEnds();
+    void fullScreenByTheCompositor();
     void cleanupTestCase();
 
 private:
@@ -356,6 +362,31 @@ void tst_wayland::ctrlXEnds()
     QVERIFY(alive());
     game_->x().key("ctrl+x");
     QCOMPARE(game_->waitForExit(), 0);
+}
+
+// A compositor that makes the window full screen by itself, before the window heard of it, has
+// its size cut down to the fixed one by Qt: the window grows in the form's colour all the same,
+// as maximised, and plays.
+void tst_wayland::fullScreenByTheCompositor()
+{
+    std::unique_ptr<xsession::Session> session;
+    try {
+        xsession::Options options;
+        options.screen = kScreen;
+        session = std::make_unique<xsession::Session>(options);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    WaylandGame game(*session);
+    QVERIFY2(game.startWeston(true), "weston's kiosk shell did not start");
+    QVERIFY(game.startKrellum());
+    const auto area = game.waitForArea(
+        [](const QRect& a) { return a.width() == kOutput.width() && a.bottom() == kOutput.height() - 1; });
+    QVERIFY2(area, "full screen, the window does not fill the output in the form's colour");
+    game.click(area->topLeft() + QPoint(40, 22));
+    QVERIFY2(game.falls(*area), "full screen, no asteroid falls after Start");
+    game.x().key("ctrl+x");
+    QCOMPARE(game.waitForExit(), 0);
 }
 
 void tst_wayland::cleanupTestCase()
