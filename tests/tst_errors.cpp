@@ -30,6 +30,8 @@ private slots:
     void report();
     void reportShowsTheTextAsTyped_data();
     void reportShowsTheTextAsTyped();
+    void reportFitsTheScreen_data();
+    void reportFitsTheScreen();
     void windowRefusesInputWhileReportIsOpen();
     void ticksGoOnWhileReportIsOpen();
     void secondFailureOpensNoSecondReport();
@@ -177,6 +179,48 @@ void TestErrors::reportShowsTheTextAsTyped()
     plain.setWordWrap(label->wordWrap());
     plain.setText(text);
     QCOMPARE(label->sizeHint(), plain.sizeHint());
+}
+
+void TestErrors::reportFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("shortened");
+
+    // As long as a field takes: a paste of words, or of lines. One long word makes one line,
+    // which Qt cuts at the screen's edge, as the classic desktop does.
+    QTest::newRow("words") << QString("ab ").repeated(32767 / 3) << true;
+    QTest::newRow("lines") << QString("ab\n").repeated(32767 / 3) << true;
+    QTest::newRow("one long word") << QString("x").repeated(32767) << false;
+}
+
+// A report never reaches past the screen: the message's middle is left out of a text too long
+// for it, so that its start, its end and the OK button stay in sight.
+void TestErrors::reportFitsTheScreen()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, shortened);
+    QMessageBox* box = failATick(typed.toStdString());
+    QVERIFY(box);
+    // Qt makes a report of one long word as wide as the screen, its frame a little wider.
+    const QRect screen = box->screen()->availableGeometry();
+    const QRect frame = box->frameGeometry();
+    QVERIFY2(frame.top() >= screen.top() && frame.bottom() <= screen.bottom(),
+             qPrintable(QString("report from %1 to %2").arg(frame.top()).arg(frame.bottom())));
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    QVERIFY(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    const QString text = "'" + typed + "' is not a valid integer value.";
+    if (!shortened) {
+        QCOMPARE(box->text(), text);
+        return;
+    }
+    // As much as fits is shown.
+    QVERIFY(box->text().size() < text.size());
+    QVERIFY(frame.height() > screen.height() / 2);
+    const qsizetype gap = box->text().indexOf(QChar(0x2026));
+    QVERIFY(gap > 0);
+    QVERIFY(text.startsWith(box->text().left(gap)));
+    QVERIFY(text.endsWith(box->text().mid(gap + 1)));
+    QVERIFY(box->text().endsWith("' is not a valid integer value."));
 }
 
 void TestErrors::windowRefusesInputWhileReportIsOpen()

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 
 #include <cstdio>
@@ -185,6 +186,45 @@ std::string reportText(const std::string& message)
     return message;
 }
 
+// A report never reaches past the screen, where its OK button could not be clicked: a message
+// too long for it is shown with as much of its start and its end as fits, and an ellipsis for
+// the middle left out. It is fitted as it is shown, before Qt places it.
+class ReportBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    /// The height the desktop adds to a window for its title and border.
+    int frame = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        fitToScreen();
+        QMessageBox::showEvent(event);
+    }
+
+private:
+    void fitToScreen()
+    {
+        const QString text = this->text();
+        // A message box takes its size from its text once it is visible, as it is here.
+        setText(text);
+        const int room = screen()->availableGeometry().height() - frame;
+        if (height() <= room)
+            return;
+        const auto shortened = [&](qsizetype kept) {
+            return text.left(kept) + QChar(0x2026) + text.right(kept);
+        };
+        // The most characters kept at each end with which the report fits.
+        qsizetype fits = 0, fitsNot = text.size() / 2;
+        while (fitsNot - fits > 1) {
+            const qsizetype kept = (fits + fitsNot) / 2;
+            setText(shortened(kept));
+            (height() <= room ? fits : fitsNot) = kept;
+        }
+        setText(shortened(fits));
+    }
+};
+
 // Qt 6.4's Wayland platform may hang as it closes its connection (one of its two event
 // threads left waiting in a read the other prepared and never made) or abort in libwayland.
 // A compositor frees whatever a client leaves when the connection closes, so on Wayland the
@@ -305,8 +345,9 @@ void TApplication::ShowException(const Exception& error)
         return;
     QPointer<QWidget> active = QApplication::activeWindow();
     QWidget* parent = mainForm_ ? mainForm_->Handle() : active.data();
-    auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()), QString(),
-                                QMessageBox::Ok, parent);
+    auto* box = new ReportBox(QMessageBox::Critical, QString::fromStdString(Title()), QString(),
+                              QMessageBox::Ok, parent);
+    box->frame = parent ? parent->frameGeometry().height() - parent->height() : 0;
     // The message carries what the player typed: it is shown as it stands, never read as
     // markup that could draw, load a file or make a link.
     box->setTextFormat(Qt::PlainText);
