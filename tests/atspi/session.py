@@ -40,9 +40,9 @@ def on_private_bus(argv):
         os.makedirs(env[name], mode=0o700)
     for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
         env.pop(name, None)
-    # The session runs in a process group of its own: whatever it started (X server, window
-    # manager, game, screen reader, the bus's services) ends with it, also when a time limit
-    # ends this script.
+    # The session runs in a process group of its own: whatever it started (the bus and its
+    # services, the game, the screen reader) ends with it, also when a time limit ends this
+    # script.
     inside = subprocess.Popen(["dbus-run-session", "--", sys.executable] + argv, env=env,
                               start_new_session=True)
 
