@@ -83,10 +83,10 @@ void TestCommandLine::noDesktop_data()
     QTest::addColumn<QString>("told");
 
     const QString plain = "krellum: the window cannot be opened, as no graphical desktop could be reached.";
-    const auto through = [](const char* platform, const char* by) {
+    const auto through = [](const char* platform, const char* by, const char* platforms = "platform") {
         return QString("krellum: the window cannot be opened, as no graphical desktop could be reached "
-                       "through the Qt platform \"%1\" (named by %2).")
-            .arg(platform, by);
+                       "through the Qt %3 \"%1\" (named by %2).")
+            .arg(platform, by, platforms);
     };
     const QStringList none;
     const QStringList wayland{"-platform", "wayland"};
@@ -98,6 +98,8 @@ void TestCommandLine::noDesktop_data()
     QTest::newRow("X named")             << "xcb"     << ""        << none    << through("xcb", variable);
     QTest::newRow("Wayland named")       << "wayland" << ""        << none    << through("wayland", variable);
     QTest::newRow("no such platform")    << "nosuch"  << ""        << none    << through("nosuch", variable);
+    QTest::newRow("a list named")        << "wayland;xcb" << ""    << none
+                                         << through("wayland;xcb", variable, "platforms");
     QTest::newRow("on the command line") << ""        << ""        << wayland << through("wayland", option);
     QTest::newRow("command line wins")   << "xcb"     << ""        << wayland << through("wayland", option);
     QTest::newRow("--platform")          << ""        << ""        << QStringList{"--platform", "wayland"}

@@ -110,7 +110,9 @@ private:
         std::string sentence = name && *name ? std::string(name) + ": " : std::string();
         sentence += "the window cannot be opened, as no graphical desktop could be reached";
         if (!named_.platform.empty())
-            sentence += " through the Qt platform \"" + named_.platform + "\" (named by " + named_.by + ")";
+            sentence += std::string(" through the Qt platform") +
+                        (named_.platform.find(';') != std::string::npos ? "s" : "") + " \"" +
+                        named_.platform + "\" (named by " + named_.by + ")";
         sentence += ".\n";
         std::fputs(sentence.c_str(), stderr);
         std::fflush(nullptr);
