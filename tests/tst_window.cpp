@@ -225,6 +225,8 @@ void TestWindow::keysAfterTheMenu_data()
     QTest::newRow("Alt+F N") << "Alt+F N" << true << false;
     QTest::newRow("Alt+F, a click beside the menu") << "Alt+F click" << true << false;
     QTest::newRow("Alt+F Esc Esc from Start") << "Alt+F Esc Esc" << false << false;
+    QTest::newRow("Alt, a click on the play field") << "Alt click" << true << false;
+    QTest::newRow("Alt from Start, a click on the play field") << "Alt click" << false << false;
     QTest::newRow("away and back") << "away" << true << false;
     QTest::newRow("Alt, away and back") << "Alt away" << true << false;
     QTest::newRow("Alt+F, away and back") << "Alt+F away" << true << false;

@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <functional>
+
 namespace {
 
 // Letters and digits share their key codes with Qt; F1 to F24 are 112 to 135.
@@ -79,13 +81,31 @@ bool mayEndMenuUse(const QEvent* event)
     }
 }
 
+// Hears every press of a mouse button the application delivers, while installed as its filter.
+class Presses : public QObject {
+public:
+    explicit Presses(std::function<void(QObject*)> pressed) : pressed_(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            pressed_(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> pressed_;
+};
+
 // Used from the keyboard (Alt, or Alt with a menu's letter), Qt's menu bar takes the keyboard
 // focus, and when it is done it hands the focus back only to a widget that had it. With nothing
 // focused before, as in play, it kept the focus unseen, and a plain letter then opened its
 // menu. This bar lets go of the focus itself once it is no longer in use, back to the widget
 // that had it before. Qt forgets that widget when the window stops being active in the middle
 // of the bar's use, and the bar, no longer in use, is then given the focus again when the
-// window is active once more.
+// window is active once more. Nor does Qt end the bar's use when a press elsewhere in the window
+// leaves it highlighted, as the classic desktop does.
 class MenuBar : public QMenuBar {
 public:
     MenuBar()
@@ -103,10 +123,7 @@ public:
     {
         if (window()->focusWidget() != this || activeAction() || QApplication::activePopupWidget())
             return;
-        if (returnTo_ && returnTo_->window() == window() && returnTo_->isEnabled() && returnTo_->isVisible())
-            returnTo_->setFocus(Qt::MenuBarFocusReason);
-        else
-            clearFocus();
+        handBack();
     }
 
 protected:
@@ -120,15 +137,37 @@ protected:
         const bool handled = QMenuBar::event(event);
         if (mayEndMenuUse(event) || event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             letGo();
+        // While the bar has the keys, a press of any button elsewhere in its window ends its
+        // use, as a click beside an open menu closes it; the press goes on to what is under it.
+        if (event->type() == QEvent::FocusIn)
+            qApp->installEventFilter(&presses_);
+        if (event->type() == QEvent::FocusOut)
+            qApp->removeEventFilter(&presses_);
         return handled;
     }
 
 private:
+    void handBack()
+    {
+        if (returnTo_ && returnTo_->window() == window() && returnTo_->isEnabled() && returnTo_->isVisible())
+            returnTo_->setFocus(Qt::MenuBarFocusReason);
+        else
+            clearFocus();
+    }
+
+    void pressed(QObject* on)
+    {
+        if (on != this && on->isWidgetType() && static_cast<QWidget*>(on)->window() == window() &&
+            hasFocus() && !QApplication::activePopupWidget())
+            handBack();
+    }
+
     // The widget that last had the keyboard other than the bar, and the one that had it when
     // the bar took it.
     QPointer<QWidget> lastFocus_;
     QPointer<QWidget> returnTo_;
     QMetaObject::Connection watch_;
+    Presses presses_{[this](QObject* on) { pressed(on); }};
 };
 
 // A menu of the bar: choosing an item, or a click beside it, closes it and ends the bar's use
