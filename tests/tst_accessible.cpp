@@ -1,7 +1,7 @@
-// What an assistive technology client can do inside the program: pressing a falling object is
-// a click on it through the same dispatch as the mouse's, refused where a click would be; a
-// box takes text from a client only where it would take keys, and every offset a client gives
-// is clamped to the text.
+// What an assistive technology client can do inside the program: pressing a falling object or
+// a button is a click on it through the same dispatch as the mouse's, refused where a click
+// would be; a box takes text from a client only where it would take keys, the focus moves only
+// where a click could move it, and every offset a client gives is clamped to the text.
 #include "Unit1.h"
 #include "collected_errors.h"
 #include "game_window.h"
@@ -24,6 +24,10 @@ private slots:
 
     void pressIsAClick_data();
     void pressIsAClick();
+    void startPressedByClient_data();
+    void startPressedByClient();
+    void focusFromClient_data();
+    void focusFromClient();
     void boxTakesTextAsFromKeys_data();
     void boxTakesTextAsFromKeys();
     void offsetsClampedToText_data();
@@ -31,6 +35,7 @@ private slots:
 
 private:
     TEdit* field(const QString& name) const;
+    TControl* control(const QString& name) const;
     // Shows a real report, modal to the program, instead of collecting the errors.
     void openReport();
 
@@ -75,12 +80,17 @@ void TestAccessible::openReport()
     QVERIFY(QApplication::activeModalWidget());
 }
 
-TEdit* TestAccessible::field(const QString& name) const
+TControl* TestAccessible::control(const QString& name) const
 {
     for (TComponent* c : form_->Components())
         if (c->Name() == name.toStdString())
-            return dynamic_cast<TEdit*>(c);
+            return dynamic_cast<TControl*>(c);
     return nullptr;
+}
+
+TEdit* TestAccessible::field(const QString& name) const
+{
+    return dynamic_cast<TEdit*>(control(name));
 }
 
 void TestAccessible::pressIsAClick_data()
@@ -129,6 +139,70 @@ void TestAccessible::pressIsAClick()
     QCOMPARE(form_->Image1->Top(), top);
     QCOMPARE(errors_ ? errors_->messages() : QStringList(),
              error.isEmpty() ? QStringList() : QStringList{error});
+}
+
+void TestAccessible::startPressedByClient_data()
+{
+    QTest::addColumn<bool>("reportOpen");
+    QTest::addColumn<bool>("plays");
+
+    QTest::newRow("a click") << false << true;
+    QTest::newRow("report open: refused") << true << false;
+}
+
+void TestAccessible::startPressedByClient()
+{
+    QFETCH(bool, reportOpen);
+    QFETCH(bool, plays);
+
+    if (reportOpen)
+        openReport();
+    QAccessibleInterface* start = accessible(form_->start);
+    QVERIFY(start->actionInterface());
+    QCOMPARE(start->role(), QAccessible::Button);
+    QCOMPARE(start->text(QAccessible::Name), QString("Start"));
+    start->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(form_->Image1->Visible(), plays);
+    QCOMPARE(form_->start->Enabled(), !plays);
+    // A disabled Start offers no press at all.
+    QCOMPARE(start->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+             !plays);
+}
+
+void TestAccessible::focusFromClient_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("reportOpen");
+    QTest::addColumn<bool>("moves");
+
+    QTest::newRow("into a hidden field") << "start"
+                                         << "speed2" << false << true;
+    QTest::newRow("into a hidden field, report open") << "start"
+                                                      << "speed2" << true << false;
+    QTest::newRow("onto Start, report open") << "speed3"
+                                             << "start" << true << false;
+}
+
+void TestAccessible::focusFromClient()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, reportOpen);
+    QFETCH(bool, moves);
+
+    QWidget* had = control(from)->Handle();
+    QWidget* asked = control(to)->Handle();
+    had->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), had);
+    if (reportOpen)
+        openReport();
+    accessible(control(to))->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    // Where the focus is once no report holds the window.
+    if (QMessageBox* box = Application->OpenReport())
+        box->done(QMessageBox::Ok);
+    QTRY_VERIFY(!Application->OpenReport());
+    QTRY_COMPARE(QApplication::focusWidget(), moves ? asked : had);
 }
 
 void TestAccessible::boxTakesTextAsFromKeys_data()

@@ -5,6 +5,7 @@
 #include "TImage.h"
 #include "TMemo.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -23,6 +24,13 @@ bool isBlocked(const QWidget* widget)
 {
     const QWidget* modal = QApplication::activeModalWidget();
     return modal && modal != widget->window();
+}
+
+// A client moves the focus into a control as a click would: not while a modal window holds
+// the program (the focus would be behind the report, and wherever the report hands it back).
+bool refusesFocus(const QString& action, const QWidget* widget)
+{
+    return action == QAccessibleActionInterface::setFocusAction() && isBlocked(widget);
 }
 
 // What the layer's edit boxes and memos share. Offsets from a client are clamped to the text,
@@ -59,6 +67,12 @@ public:
         if (type == QAccessible::Value)
             return content();
         return QAccessibleWidget::text(type);
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (!refusesFocus(action, widget()))
+            QAccessibleWidget::doAction(action);
     }
 
     void setText(QAccessible::Text type, const QString& text) override
@@ -245,6 +259,39 @@ protected:
     }
 };
 
+// A button: pressing it is a click on it, refused where the mouse's would be: while it is
+// disabled or a modal window is open.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text type) const override
+    {
+        QString text = QAccessibleWidget::text(type);
+        if (type == QAccessible::Name && text.isEmpty())
+            text = button()->text().remove(QLatin1Char('&'));
+        return text;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && !isBlocked(widget()))
+            button()->click();
+        else if (action != pressAction() && !refusesFocus(action, widget()))
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 // A falling object: pressing it is a click on it, through the same dispatch as the mouse's,
 // refused where the mouse could not click: while it is hidden or a modal window is open.
 class PictureAccessible : public QAccessibleWidget {
@@ -312,6 +359,8 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* object)
         return new MemoAccessible(static_cast<QPlainTextEdit*>(widget));
     if (auto* image = dynamic_cast<TImage*>(control))
         return new PictureAccessible(image);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return new ButtonAccessible(button);
     return nullptr;
 }
 

@@ -102,18 +102,22 @@ class AccessiblePlay(unittest.TestCase):
         Atspi.EditableText.set_text_contents(d.field("Spare field"), "7")
         report = self.open_report("Planet speed")
         self.assertIn("'x' is not a valid integer value.", [o.get_name() for o in d.objects(report)])
-        # Start, New and a typed text are refused while the report is open ...
+        # Start, New, a typed text and a focus moved are refused while the report is open ...
         d.press(start)
         d.press(new)
         Atspi.EditableText.set_text_contents(d.field("Spare field"), "9")
+        Atspi.Component.grab_focus(d.field("Spare field"))
         pump(0.5)
         self.assertTrue(d.sensitive(start))
         self.assertFalse(d.showing(asteroid))
         self.assertEqual(d.text("Planet speed"), "x")
         self.assertEqual(d.text("Spare field"), "7")
-        # ... and the report's own button is not: OK closes it, and Start then plays.
+        # ... and the report's own button is not: OK closes it, Start has the focus again, and
+        # Start then plays.
         d.press(d.find("push button", "OK", report))
         wait_for(lambda: d.report() is None, what="the report to close")
+        wait_for(lambda: d.focused(start), what="the focus back on Start")
+        self.assertFalse(d.focused(d.field("Spare field")))
         Atspi.EditableText.set_text_contents(d.field("Planet speed"), "0")
         d.press(start)
         wait_for(lambda: d.showing(asteroid), what="the asteroid after Start")
