@@ -77,6 +77,8 @@ private slots:
     void labels();
     void fallingPicturesLeaveNoTrace_data();
     void fallingPicturesLeaveNoTrace();
+    void aTickMovesTheObjectOnce_data();
+    void aTickMovesTheObjectOnce();
     void boxes_data();
     void boxes();
     void boxPanelsCopiedAsDrawn_data();
@@ -476,6 +478,48 @@ void TestWindow::fallingPicturesLeaveNoTrace()
                      qPrintable(QString("the screen differs from the window after tick %1").arg(tick)));
     }
     QVERIFY(form_->fejl->Text() != faults);
+}
+
+void TestWindow::aTickMovesTheObjectOnce_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("a step down") << 100 << "0" << 108 << false;
+    QTest::newRow("onto the ground and back to the top") << 320 << "0" << -25 << false;
+    // The faults field is read after the move: the tick fails, the move stands.
+    QTest::newRow("a step, then a failure") << 100 << "x" << 108 << true;
+}
+
+void TestWindow::aTickMovesTheObjectOnce()
+{
+    // However often a tick sets the object's Top, the widget moves once, to where Top ends.
+    QFETCH(int, top);
+    QFETCH(QString, faults);
+    QFETCH(int, after);
+    QFETCH(bool, fails);
+    play(top, 100);
+    form_->fejl->SetText(faults.toStdString());
+    QWidget* asteroid = form_->Image1->Handle();
+    QCOMPARE(asteroid->y(), top);
+    int moves = 0;
+    struct MoveCounter : QObject {
+        int* count;
+        explicit MoveCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *count += event->type() == QEvent::Move;
+            return false;
+        }
+    } counter(&moves);
+    asteroid->installEventFilter(&counter);
+    form_->Timer2->Timer();
+    asteroid->removeEventFilter(&counter);
+    QCOMPARE(form_->Image1->Top(), after);
+    QCOMPARE(asteroid->y(), after);
+    QCOMPARE(moves, 1);
+    QCOMPARE(errors_.isEmpty(), !fails);
 }
 
 void TestWindow::boxes_data()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,13 @@ std::unordered_map<const QWidget*, TControl*>& controls()
     return byWidget;
 }
 
+// Controls moved by the running handler, in the order they were first moved.
+std::vector<TControl*>& waitingToMove()
+{
+    static std::vector<TControl*> controls;
+    return controls;
+}
+
 } // namespace
 
 TControl::TControl(TComponent* owner, std::unique_ptr<QWidget> widget)
@@ -41,6 +49,8 @@ TControl::TControl(TComponent* owner, std::unique_ptr<QWidget> widget)
 TControl::~TControl()
 {
     controls().erase(widget_.get());
+    if (waitingToMove_)
+        std::erase(waitingToMove(), this);
 }
 
 TControl* TControl::FromHandle(const QWidget* widget)
@@ -85,7 +95,24 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
 
 void TControl::Place()
 {
-    widget_->move(toQt(left_), toQt(top_));
+    if (!HandlerRunning()) {
+        widget_->move(toQt(left_), toQt(top_));
+        return;
+    }
+    if (!waitingToMove_)
+        waitingToMove().push_back(this);
+    waitingToMove_ = true;
+}
+
+void TControl::PlaceMoved()
+{
+    // Taken out first: a move may send events, but no handler runs from them.
+    std::vector<TControl*> moved;
+    moved.swap(waitingToMove());
+    for (TControl* control : moved) {
+        control->waitingToMove_ = false;
+        control->widget_->move(toQt(control->left_), toQt(control->top_));
+    }
 }
 
 bool TControl::Visible() const

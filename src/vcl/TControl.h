@@ -47,6 +47,10 @@ public:
     QWidget* Handle() const { return widget_.get(); }
     /// The control whose widget this is, or nullptr.
     static TControl* FromHandle(const QWidget* widget);
+    /// Moves made while a handler runs reach Qt once the outermost handler has returned, so
+    /// that an object a tick sends to the ground and back to the top moves once on the screen.
+    /// The dispatch calls this then; Left and Top give the new place at once.
+    static void PlaceMoved();
 
 protected:
     /// Places the widget on the owner's client area, if the owner is a form.
@@ -68,5 +72,6 @@ private:
     std::unique_ptr<QWidget> widget_;
     int32_t left_ = 0;
     int32_t top_ = 0;
+    bool waitingToMove_ = false;
     TNotifyEvent onClick_;
 };
