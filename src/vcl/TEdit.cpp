@@ -51,11 +51,17 @@ protected:
 TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditBox>())
 {
     UseBoxColours();
+    // Whoever changes the text, the program, the player or an accessibility client.
+    QObject::connect(HandleAs<QLineEdit>(), &QLineEdit::textChanged, [this] { textRead_ = false; });
 }
 
 std::string TEdit::Text() const
 {
-    return HandleAs<QLineEdit>()->text().toStdString();
+    if (!textRead_) {
+        text_ = HandleAs<QLineEdit>()->text().toStdString();
+        textRead_ = true;
+    }
+    return text_;
 }
 
 void TEdit::SetText(const std::string& text)

@@ -12,4 +12,10 @@ public:
 
     std::string Text() const;
     void SetText(const std::string& text);
+
+private:
+    // The text as last read, until the box's text changes: the rules read the boxes several
+    // times a tick, and each reading of Qt's text is a conversion.
+    mutable std::string text_;
+    mutable bool textRead_ = false;
 };
