@@ -23,9 +23,9 @@ public:
     using WindowId = xsession::WindowId;
 
     // Where the game draws, in client pixels: the play field's colour, the middle of each
-    // object's lane, and the ground line.
+    // object's lane, a column between the lanes that no object crosses, and the ground line.
     static constexpr xsession::Rgb kField{52, 126, 188};
-    static constexpr int kAsteroidLane = 132, kPlanetLane = 232, kGround = 400;
+    static constexpr int kAsteroidLane = 132, kPlanetLane = 232, kBetweenLanes = 182, kGround = 400;
 
     /** The X session started; throws std::runtime_error if it cannot be. */
     explicit KrellumOnDesktop(const xsession::Options& options) : session_(options), x_(session_.display()) {}
@@ -138,6 +138,16 @@ public:
             if (lane.at(0, y) != kField)
                 return y;
         return -1;
+    }
+    /** Whether the field between the two lanes, where no object passes, shows the field's
+        colour all the way down to the ground: nothing covers it, and it is drawn afresh. */
+    bool fieldBetweenLanes() const
+    {
+        const xsession::Image gap = x_.grab({client_.x() + kBetweenLanes, client_.y(), 1, kGround});
+        for (int y = 0; y < gap.height; ++y)
+            if (gap.at(0, y) != kField)
+                return false;
+        return gap.height == kGround;
     }
     int asteroidTop() const { return objectTop(kAsteroidLane); }
     int planetTop() const { return objectTop(kPlanetLane); }

@@ -227,6 +227,14 @@ void tst_desktop::play()
              "the report does not belong to the main window");
     QVERIFY2(contains(x.atoms(report, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"), "the report is not modal");
 
+    // Where the desktop puts it, the report hides part of both lanes, and what the lanes show
+    // would then depend on how far the objects had fallen: it is moved beside them, as a
+    // player may drag it, and the field is drawn again where it was.
+    const QPoint beside = d->toScreen(Fixture::kPlanetLane + 60, 0);
+    x.move(report, beside.x(), x.geometry(report).y);
+    QVERIFY2(Fixture::waitFor([&] { return x.geometry(report).x >= beside.x() && d->fieldBetweenLanes(); }),
+             "the report cannot be moved off the lanes");
+
     // Meanwhile the asteroid waits and the planet goes on; a click on the planet is no hit.
     const int held = d->asteroidTop();
     QVERIFY2(d->whileMoving(Fixture::kPlanetLane, 3, [&] { return d->asteroidTop() == held; }),

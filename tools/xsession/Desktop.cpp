@@ -294,6 +294,14 @@ void Desktop::activate(WindowId window) const
     XSync(display_, False);
 }
 
+void Desktop::move(WindowId window, int x, int y) const
+{
+    // A top-level's configure request goes to the window manager, which applies it in its own
+    // way; without one the server moves the window itself.
+    XMoveWindow(display_, window, x, y);
+    XSync(display_, False);
+}
+
 void Desktop::killClient(WindowId window) const
 {
     XKillClient(display_, window);

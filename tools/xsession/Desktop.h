@@ -77,6 +77,9 @@ public:
     WindowId activeWindow() const;
     /** Asks the window manager to activate (and so restore) the window, as a task bar would. */
     void activate(WindowId window) const;
+    /** Asks for the top-level window to be moved, its client's corner to the screen point, as
+        a user dragging it would; the window manager, where one runs, decides. */
+    void move(WindowId window, int x, int y) const;
     /** Ends the connection of the program that made the window, as xkill does (XKillClient). */
     void killClient(WindowId window) const;
     /** Destroys the window outright, as xdotool windowclose does (XDestroyWindow). */
