@@ -71,12 +71,15 @@ appstreamcli validate --pedantic --no-net "$listing" ||
 echo "PASS: the installed software-centre listing is valid with no warning"
 # What a software centre finds: AppStream's pool of installed software (its cache built afresh
 # in the work folder, the system's left alone) lists the game under its id and a search for
-# what it is about finds it.
+# what it is about finds it. Their answers go to files, not down a pipe to grep -q: grep
+# leaves at the first match, and appstreamcli, writing line by line, would die of the closed
+# pipe, which pipefail counts as a failure.
 appstreamcli get --cachepath "$work/cache" --no-cache io.github.krellum.krellum >"$work/found" 2>&1 &&
     grep -qx 'Name: Krellum' "$work/found" ||
     { cat "$work/found"; echo "FAIL: AppStream's pool does not list the installed game"; exit 1; }
-appstreamcli search --cachepath "$work/cache" --no-cache asteroid 2>&1 | grep -q 'Identifier: io.github.krellum.krellum' ||
-    { echo "FAIL: searching AppStream's pool for asteroid does not find the game"; exit 1; }
+appstreamcli search --cachepath "$work/cache" --no-cache asteroid >"$work/search" 2>&1 &&
+    grep -q 'Identifier: io.github.krellum.krellum' "$work/search" ||
+    { cat "$work/search"; echo "FAIL: searching AppStream's pool for asteroid does not find the game"; exit 1; }
 echo "PASS: AppStream's pool of installed software lists the game, and a search for asteroid finds it"
 # Read from the package's contents: a system may keep dpkg from unpacking manual pages.
 grep -qx /usr/share/man/man6/krellum.6.gz "$work/files" || { echo "FAIL: the package has no manual page in section 6"; exit 1; }
