@@ -14,18 +14,6 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo -n true 2>/dev/null || { echo "SKIP: needs root or sudo without a password"; exit 77; }
     sudo="sudo -n"
 fi
-# One package test at a time on this system: another one running beside it would purge the
-# package under this one's feet. A read-only descriptor locks as well, so every user can lock
-# the file, whoever made it.
-lock=/tmp/krellum-package-test.lock
-: >>"$lock" 2>/dev/null || true
-exec 9<"$lock"
-flock -w 200 9 || { echo "FAIL: another package test held the lock for 200 s"; exit 1; }
-if dpkg-query -W -f='${Status}' krellum 2>/dev/null | grep -q "install ok installed"; then
-    echo "SKIP: a krellum package is installed already; not touching it"
-    exit 77
-fi
-
 work=$(mktemp -d)
 installed=false
 cleanup() {
@@ -50,6 +38,19 @@ grep -v '^running with root privileges' "$work/lintian.log" || true
 ! grep -q 'hardening-' "$work/lintian.log" || { echo "FAIL: lintian finds the program not hardened"; exit 1; }
 lintian --show-overrides "$deb" 2>/dev/null | grep '^[NO]: ' || true
 echo "PASS: lintian finds no error and no warning"
+
+# One package test at a time on this system, from installing to purging: another one running
+# beside it would purge the package under this one's feet. Building and checking the package
+# touch only the work folder, so they are done before, and the lock is held no longer than
+# needed. A read-only descriptor locks as well, so every user can lock the file, whoever made it.
+lock=/tmp/krellum-package-test.lock
+: >>"$lock" 2>/dev/null || true
+exec 9<"$lock"
+flock -w 200 9 || { echo "FAIL: another package test held the lock for 200 s"; exit 1; }
+if dpkg-query -W -f='${Status}' krellum 2>/dev/null | grep -q "install ok installed"; then
+    echo "SKIP: a krellum package is installed already; not touching it"
+    exit 77
+fi
 
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; echo "FAIL: apt could not install the package"; exit 1; }
