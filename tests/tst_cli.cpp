@@ -104,6 +104,10 @@ void TestCommandLine::noDesktop_data()
     QTest::newRow("command line wins")   << "xcb"     << ""        << wayland << through("wayland", option);
     QTest::newRow("--platform")          << ""        << ""        << QStringList{"--platform", "wayland"}
                                          << through("wayland", option);
+    // Platforms of a text console, made and then finding no device to draw on.
+    QTest::newRow("no frame buffer")     << "linuxfb:fb=/nonexistent/fb0" << "" << none
+                                         << through("linuxfb:fb=/nonexistent/fb0", variable);
+    QTest::newRow("no graphics device")  << "eglfs"   << ""        << none    << through("eglfs", variable);
     // clang-format on
 }
 
@@ -125,6 +129,13 @@ void TestCommandLine::noDesktop()
         environment.insert("QT_QPA_PLATFORM", platform);
     if (!session.isEmpty())
         environment.insert("XDG_SESSION_TYPE", session);
+    // eglfs draws on the graphics device its configuration names: one that is not there, so
+    // that a machine with a graphics card fails as one without does.
+    QFile kms(runtime.filePath("kms.json"));
+    QVERIFY(kms.open(QIODevice::WriteOnly) && kms.write(R"({"device": "/nonexistent/card0"})") > 0);
+    kms.close();
+    environment.insert("QT_QPA_EGLFS_INTEGRATION", "eglfs_kms");
+    environment.insert("QT_QPA_EGLFS_KMS_CONFIG", kms.fileName());
     process->setProcessEnvironment(environment);
 
     process->start(KRELLUM_EXECUTABLE, arguments);

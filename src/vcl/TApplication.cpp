@@ -67,6 +67,14 @@ public:
         previous_ = qInstallMessageHandler(&PlatformStart::handle);
     }
 
+    /// The application is made: a platform can be made and still find no screen (linuxfb with
+    /// no framebuffer), and then there is nothing to open the window on either.
+    void Made() const
+    {
+        if (!QGuiApplication::primaryScreen())
+            noPlatform();
+    }
+
     ~PlatformStart()
     {
         qInstallMessageHandler(previous_);
@@ -88,9 +96,10 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         PlatformStart& self = *current_;
-        // Qt names the platform once one is made, so a fatal error with none named is the
-        // end of its search.
-        if (type == QtFatalMsg && QGuiApplication::platformName().isEmpty())
+        // A fatal error before the platform has given Qt a screen is the platform failing:
+        // the end of Qt's search when none could be made, or one that was made finding no
+        // device to draw on (eglfs with no graphics device).
+        if (type == QtFatalMsg && !QGuiApplication::primaryScreen())
             self.noPlatform();
         std::lock_guard lock(self.mutex_);
         if (type == QtFatalMsg || !self.holding_) {
@@ -268,6 +277,7 @@ void TApplication::Initialize(int& argc, char** argv)
         SetPlatformDefaults();
         PlatformStart start(argc, argv);
         ownApp_ = std::make_unique<QApplication>(argc, argv);
+        start.Made();
     }
     Initialize();
 }
