@@ -34,6 +34,20 @@ QProcess* withoutDisplay(QObject* parent)
     return process;
 }
 
+// The same, with a runtime folder of its own and so no compositor's socket to find; null if
+// the folder cannot be made private.
+QProcess* withoutDesktop(QObject* parent, const QTemporaryDir& runtime)
+{
+    if (!runtime.isValid() ||
+        !QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return nullptr;
+    QProcess* process = withoutDisplay(parent);
+    QProcessEnvironment environment = process->processEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    process->setProcessEnvironment(environment);
+    return process;
+}
+
 } // namespace
 
 void TestCommandLine::answers_data()
@@ -118,13 +132,10 @@ void TestCommandLine::noDesktop()
     QFETCH(QStringList, arguments);
     QFETCH(QString, told);
 
-    // A runtime folder of its own: no compositor's socket in it.
     QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcess* process = withoutDisplay(this);
+    QProcess* process = withoutDesktop(this, runtime);
+    QVERIFY(process);
     QProcessEnvironment environment = process->processEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
     if (!platform.isEmpty())
         environment.insert("QT_QPA_PLATFORM", platform);
     if (!session.isEmpty())
@@ -188,11 +199,9 @@ void TestCommandLine::platformDefaults()
 void TestCommandLine::startKeepsQtsMessages()
 {
     QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcess* process = withoutDisplay(this);
+    QProcess* process = withoutDesktop(this, runtime);
+    QVERIFY(process);
     QProcessEnvironment environment = process->processEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
     // No compositor for the first, so the second is taken.
     environment.insert("QT_QPA_PLATFORM", "wayland;offscreen");
     process->setProcessEnvironment(environment);
