@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QtMath>
 
 namespace {
@@ -30,11 +32,22 @@ QFont captionFont(QFont font)
     return font;
 }
 
+// A label in the form's colour over whatever lies beneath it. It fills its background itself
+// rather than through Qt's automatic fill: Qt counts a self-filling widget as opaque and works
+// out anew, after every move of a sibling (each tick), the region its opaque children cover.
+class CaptionBox : public QLabel {
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter(this).fillRect(event->rect(), palette().brush(backgroundRole()));
+        QLabel::paintEvent(event);
+    }
+};
+
 } // namespace
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, std::make_unique<QLabel>())
+TLabel::TLabel(TComponent* owner) : TControl(owner, std::make_unique<CaptionBox>())
 {
-    Handle()->setAutoFillBackground(true);
     // A label's text is read through its caption; it must not swallow presses meant for others.
     Handle()->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Only these two are the label's own; the rest of the font still comes from the form.
