@@ -8,6 +8,7 @@
 // fix it; with no window manager at all the window activates itself and the game plays.
 #include "desktop_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,6 +77,7 @@ private:
     xsession::Options options(const QString& wm, Start start);
 
     QTemporaryDir configs_;
+    int fluxboxHomes_ = 0;
 };
 
 void tst_desktop::initTestCase()
@@ -104,7 +106,17 @@ xsession::Options tst_desktop::options(const QString& wm, Start start)
             return options;
         options.wm = {"openbox", {"--sm-disable", "--config-file", path.toStdString()}};
     } else if (wm == "fluxbox") {
-        options.wm = {"fluxbox", {}};
+        // Fluxbox in a home of its own whose style overlay leaves the wallpaper unset. By
+        // default it runs fbsetbg at start, which, finding no wallpaper setter, opens an
+        // xmessage window: that window takes the focus, and the keys meant for the game,
+        // whenever it comes, which on a loaded machine is in the middle of the game.
+        const QString home = configs_.filePath(QString("fluxbox-%1").arg(++fluxboxHomes_));
+        QFile overlay(home + "/.fluxbox/overlay");
+        const QByteArray unset = "background: unset\n";
+        if (!QDir().mkpath(home + "/.fluxbox") || !overlay.open(QIODevice::WriteOnly) ||
+            overlay.write(unset) != unset.size())
+            return options;
+        options.wm = {"env", {"HOME=" + home.toStdString(), "fluxbox"}};
     }
     return options;
 }
