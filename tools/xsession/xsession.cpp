@@ -57,14 +57,23 @@ int main(int argc, char* argv[])
         xsession::Session session(options);
         struct sigaction action {};
         action.sa_handler = passOn;
-        for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigset_t passed, before;
+        sigemptyset(&passed);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
             sigaction(s, &action, nullptr);
+            sigaddset(&passed, s);
+        }
+        // The signals wait while the command starts: one that came before its process is
+        // known here would find nothing to pass on to and be lost, leaving the command to run
+        // on. (The command itself starts with none of them blocked.)
+        sigprocmask(SIG_BLOCK, &passed, &before);
         const pid_t pid = xsession::spawn(command, session.environment());
+        child = pid;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (pid <= 0) {
             std::fprintf(stderr, "xsession: cannot start %s\n", command[0].c_str());
             return 127;
         }
-        child = pid;
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
