@@ -1,5 +1,6 @@
 #include "Accessibility.h"
 
+#include "AccessibilityBus.h"
 #include "TControl.h"
 #include "TEdit.h"
 #include "TImage.h"
@@ -15,8 +16,6 @@
 #include <QTextCursor>
 
 #include <algorithm>
-
-void GuardAccessibilityBus();
 
 namespace {
 

@@ -6,6 +6,8 @@
 // every other call goes on to the adaptor as it came, but one it cannot answer: the text ranges
 // inside a rectangle, whose reply Qt fails to send (its type is not registered with D-Bus), so
 // that the client waits for its time limit; the edge answers that none is known.
+#include "AccessibilityBus.h"
+
 #include <QAccessible>
 #include <QDBusArgument>
 #include <QDBusConnection>
