@@ -361,7 +361,10 @@ void tst_wayland::ctrlXEnds()
 {
     QVERIFY(alive());
     game_->x().key("ctrl+x");
-    QCOMPARE(game_->waitForExit(), 0);
+    const int status = game_->waitForExit();
+    if (status != 0)
+        qWarning("Ctrl+X did not end the program with 0; it said:\n%s", game_->said().constData());
+    QCOMPARE(status, 0);
 }
 
 // A compositor that makes the window full screen by itself, before the window heard of it, has
