@@ -39,8 +39,6 @@ public:
             saveScreen(name + ".png");
             qWarning("screen saved as %s.png; the program wrote:\n%s", qPrintable(name), log().constData());
         }
-        if (running())
-            xsession::terminate(pid_);
     }
     KrellumOnDesktop(const KrellumOnDesktop&) = delete;
     KrellumOnDesktop& operator=(const KrellumOnDesktop&) = delete;
@@ -60,8 +58,7 @@ public:
     {
         std::vector<std::string> env = session_.environment();
         std::erase_if(env, [](const std::string& kv) { return kv.starts_with("QT_QPA_PLATFORM="); });
-        pid_ = xsession::spawn({program().toStdString()}, env, logPath());
-        if (pid_ <= 0)
+        if (!program_.start({program().toStdString()}, env, logPath()))
             return false;
         // The window is in the tree from its creation, before its title and icon are set;
         // it is shown once it is mapped, or once the window manager has taken it (and
@@ -89,20 +86,10 @@ public:
         return 0;
     }
     bool isActive() const { return x_.activeWindow() == window_; }
-    bool running()
-    {
-        if (pid_ > 0 && exitStatus_ < 0)
-            exitStatus_ = xsession::waitForExit(pid_, 0);
-        return pid_ > 0 && exitStatus_ < 0;
-    }
+    bool running() { return program_.running(); }
 
     /** Waits up to `ms` for the program to end: its exit status, or -1 if it goes on. */
-    int waitForExit(int ms = 10000)
-    {
-        if (pid_ > 0 && exitStatus_ < 0)
-            exitStatus_ = xsession::waitForExit(pid_, ms);
-        return exitStatus_;
-    }
+    int waitForExit(int ms = 10000) { return program_.waitForExit(ms); }
 
     /** What the program wrote, for the message of a failed check. */
     QByteArray log() const
@@ -204,8 +191,7 @@ private:
 
     xsession::Session session_;
     xsession::Desktop x_;
-    pid_t pid_ = -1;
-    int exitStatus_ = -1;
+    xsession::Program program_;
     WindowId window_ = 0;
     QPoint client_;
 };

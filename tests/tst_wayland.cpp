@@ -45,10 +45,6 @@ public:
         if (QTest::currentTestFailed())
             qWarning("the program wrote:\n%s\nweston wrote:\n%s", said().constData(),
                      text("weston.log").constData());
-        if (krellum_ > 0 && status_ < 0)
-            xsession::terminate(krellum_);
-        if (weston_ > 0)
-            xsession::terminate(weston_);
     }
     WaylandGame(const WaylandGame&) = delete;
     WaylandGame& operator=(const WaylandGame&) = delete;
@@ -70,20 +66,19 @@ public:
         std::vector<std::string> env = session_.environment();
         env.push_back("XDG_RUNTIME_DIR=" + runtime_);
         const char* shell = kiosk ? "kiosk-shell.so" : "desktop-shell.so";
-        weston_ = xsession::spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
-                                   std::string("--shell=") + shell, std::string("--socket=") + kSocket,
-                                   "--width=" + std::to_string(kOutput.width()),
-                                   "--height=" + std::to_string(kOutput.height())},
-                                  env, path("weston.log"));
+        const bool started = weston_.start(
+            {"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+             std::string("--shell=") + shell, std::string("--socket=") + kSocket,
+             "--width=" + std::to_string(kOutput.width()), "--height=" + std::to_string(kOutput.height())},
+            env, path("weston.log"));
         // The desktop shell is up once its client runs; the kiosk shell has none.
         const QByteArray ready = kiosk ? "kiosk-shell.so" : "weston-desktop-shell";
-        return weston_ > 0 &&
-               Fixture::waitFor(
-                   [&] {
-                       return QFile::exists(QString::fromStdString(runtime_ + "/" + kSocket)) &&
-                              text("weston.log").contains(ready);
-                   },
-                   20000);
+        return started && Fixture::waitFor(
+                              [&] {
+                                  return QFile::exists(QString::fromStdString(runtime_ + "/" + kSocket)) &&
+                                         text("weston.log").contains(ready);
+                              },
+                              20000);
     }
 
     /** The program as a client of weston, and of no X server. */
@@ -95,22 +90,11 @@ public:
                 env.push_back(kv);
         env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_, std::string("WAYLAND_DISPLAY=") + kSocket,
                                "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client"});
-        krellum_ = xsession::spawn({Fixture::program().toStdString()}, env, path("krellum.log"));
-        return krellum_ > 0;
+        return krellum_.start({Fixture::program().toStdString()}, env, path("krellum.log"));
     }
 
-    bool running()
-    {
-        if (krellum_ > 0 && status_ < 0)
-            status_ = xsession::waitForExit(krellum_, 0);
-        return krellum_ > 0 && status_ < 0;
-    }
-    int waitForExit(int ms = 10000)
-    {
-        if (krellum_ > 0 && status_ < 0)
-            status_ = xsession::waitForExit(krellum_, ms);
-        return status_;
-    }
+    bool running() { return krellum_.running(); }
+    int waitForExit(int ms = 10000) { return krellum_.waitForExit(ms); }
 
     /** The client area on the screen: the box around the play field's colour, if any. */
     std::optional<QRect> clientArea() const
@@ -224,8 +208,8 @@ private:
     xsession::Session& session_;
     xsession::Desktop x_;
     std::string runtime_;
-    pid_t weston_ = -1, krellum_ = -1;
-    int status_ = -1;
+    // The program ends before the compositor it draws on (members go in reverse order).
+    xsession::Program weston_, krellum_;
 };
 
 } // namespace

@@ -73,4 +73,45 @@ int waitForExit(pid_t pid, int ms);
 /** Asks the process to end (SIGTERM), waits up to `ms` milliseconds, then kills it. */
 void terminate(pid_t pid, int ms = 5000);
 
+/** A program started for a test, whose exit status is kept once it is known (a process is
+    waited for only once); ended by terminate() when it still runs as this goes. */
+class Program {
+public:
+    Program() = default;
+    ~Program()
+    {
+        if (running())
+            terminate(pid_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    /** Starts it as spawn() does; false if it could not be started. */
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               const std::string& log = {})
+    {
+        pid_ = spawn(argv, environment, log);
+        status_ = -1;
+        return pid_ > 0;
+    }
+    bool running()
+    {
+        if (pid_ > 0 && status_ < 0)
+            status_ = xsession::waitForExit(pid_, 0);
+        return pid_ > 0 && status_ < 0;
+    }
+    /** Waits up to `ms` for it to end: its exit status, or -1 if it goes on. */
+    int waitForExit(int ms = 10000)
+    {
+        if (pid_ > 0 && status_ < 0)
+            status_ = xsession::waitForExit(pid_, ms);
+        return status_;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
 } // namespace xsession
