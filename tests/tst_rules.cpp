@@ -80,6 +80,8 @@ private slots:
     void hit();
     void failurePoints_data();
     void failurePoints();
+    void gameOverCheck_data();
+    void gameOverCheck();
     void wholeGame();
     void noHitScoresZero();
     void faultsJumpingPastFiveEndTheGame();
@@ -337,6 +339,8 @@ void TestRules::failurePoints_data()
         << "Timer3" << "point=z;fejl=5" << "'z' is not a valid integer value" << "";
     QTest::newRow("check, bad time")
         << "Timer3" << "tid=z;fejl=5" << "'z' is not a valid integer value" << "";
+    QTest::newRow("check, bad hits and bad time: the hits are told")
+        << "Timer3" << "point=z;tid=y;fejl=5" << "'z' is not a valid integer value" << "";
     // clang-format on
 }
 
@@ -349,6 +353,31 @@ void TestRules::failurePoints()
     for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
         t->SetEnabled(true);
     expectChange(before, sender, after, {error});
+}
+
+void TestRules::gameOverCheck_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    const QString over = "Label1=Score: 5;Timer1=off 1000;Timer2=off 100;Timer3=off 100;Timer4=off 150";
+    QTest::newRow("five faults: over") << "fejl=5;point=1;tid=3" << over;
+    QTest::newRow("a letter in the faults: not over") << "fejl=q;point=1;tid=3" << "";
+    QTest::newRow("an empty faults box: not over") << "fejl=;point=1;tid=3" << "";
+    QTest::newRow("five and a blank: not over") << "fejl=5 ;point=1;tid=3" << "";
+    // clang-format on
+}
+
+// The check reads the faults box without complaint: only a number of five or more ends the
+// game, and any other text in it is no report and no end.
+void TestRules::gameOverCheck()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    for (TTimer* t : {form_->Timer1, form_->Timer2, form_->Timer3, form_->Timer4})
+        t->SetEnabled(true);
+    expectChange(before, "Timer3", after);
 }
 
 void TestRules::wholeGame()

@@ -743,7 +743,8 @@ void TestWindow::click()
 void TestWindow::otherButtons_data()
 {
     // clang-format off
-    QTest::addColumn<QString>("events");   // on the asteroid: L, R, M pressed (+) or let go (-); R2 a double-click
+    QTest::addColumn<QString>("events");   // L, R, M pressed (+) or let go (-); R2 a double-click;
+                                           // upper case on the asteroid, lower case beside it
     QTest::addColumn<bool>("hit");
 
     QTest::newRow("a right click in between") << "L+ R+ R- L-" << true;
@@ -751,6 +752,7 @@ void TestWindow::otherButtons_data()
     QTest::newRow("a right double-click in between") << "L+ R2 L-" << true;
     QTest::newRow("right held past the left release") << "L+ R+ L- R-" << true;
     QTest::newRow("right held before the left press") << "R+ L+ L- R-" << true;
+    QTest::newRow("a right click beside it in between") << "L+ r+ r- L-" << true;
     QTest::newRow("a right click alone") << "R+ R-" << false;
     QTest::newRow("a middle click alone") << "M+ M-" << false;
     QTest::newRow("a right release in place of the left") << "L+ R+ R-" << false;
@@ -765,16 +767,19 @@ void TestWindow::otherButtons()
     QFETCH(bool, hit);
     play(100, 0);
     const QPoint on = inWindow(130, 130);
+    const QPoint beside = inWindow(130, 190);
     for (const QString& event : events.split(' ')) {
-        const Qt::MouseButton button = event[0] == 'L'   ? Qt::LeftButton
-                                       : event[0] == 'R' ? Qt::RightButton
-                                                         : Qt::MiddleButton;
+        const QChar letter = event[0].toUpper();
+        const Qt::MouseButton button = letter == 'L'   ? Qt::LeftButton
+                                       : letter == 'R' ? Qt::RightButton
+                                                       : Qt::MiddleButton;
+        const QPoint at = event[0].isUpper() ? on : beside;
         if (event[1] == '+')
-            QTest::mousePress(window(), button, {}, on);
+            QTest::mousePress(window(), button, {}, at);
         else if (event[1] == '-')
-            QTest::mouseRelease(window(), button, {}, on);
+            QTest::mouseRelease(window(), button, {}, at);
         else
-            QTest::mouseDClick(window(), button, {}, on);
+            QTest::mouseDClick(window(), button, {}, at);
     }
     QCOMPARE(form_->point->Text(), std::string(hit ? "1" : "0"));
     QCOMPARE(form_->Image1->Top(), hit ? -25 : 100);

@@ -70,11 +70,17 @@ class AccessiblePlay(unittest.TestCase):
     def test_huge_offsets_answered_at_once(self):
         d = self.d
         rss = d.rss_kib()
+
+        def rect(e):
+            return (e.x, e.y, e.width, e.height)
+
         for box, o in (("Spare field", d.field("Spare field")), ("Faults", d.field("Faults")),
                        ("memo", d.memo())):
             with self.subTest(box=box):
                 started = time.monotonic()
                 extents = Atspi.Text.get_range_extents(o, -1, INT_MAX, Atspi.CoordType.SCREEN)
+                # An end of -1 is the text's end.
+                to_end = Atspi.Text.get_range_extents(o, 0, -1, Atspi.CoordType.SCREEN)
                 whole = Atspi.Text.get_range_extents(o, 0, Atspi.Text.get_character_count(o),
                                                      Atspi.CoordType.SCREEN)
                 Atspi.EditableText.insert_text(o, INT_MAX, "x", 1)
@@ -86,9 +92,9 @@ class AccessiblePlay(unittest.TestCase):
                     o, 0, 0, INT_MAX, INT_MAX, Atspi.CoordType.SCREEN, Atspi.TextClipType.NONE,
                     Atspi.TextClipType.NONE), [])
                 self.assertLess(time.monotonic() - started, 1.0)
-                # The range clamped to the text is the text's own extent.
-                self.assertEqual((extents.x, extents.y, extents.width, extents.height),
-                                 (whole.x, whole.y, whole.width, whole.height))
+                # The range clamped to the text, and the range to its end, are the text's own extent.
+                self.assertEqual({"clamped": rect(extents), "to the end": rect(to_end)},
+                                 {"clamped": rect(whole), "to the end": rect(whole)})
         # The enabled field took the two letters where the text ends and begins, one each, and
         # then lost its whole text; the disabled ones took nothing.
         self.assertEqual(d.text("Spare field"), "")
