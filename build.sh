@@ -24,17 +24,38 @@ test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev weston qt6-wayland li
 # The ending test pastes from a clipboard that xclip holds.
 test_packages+=(xclip)
 
+# A package counts as there once dpkg has unpacked it whole: one that another apt run is still
+# configuring (half-configured, or its triggers pending) is installed, not missing.
+package_present() {
+    case "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" in
+    "install ok installed" | "install ok triggers-pending" | "install ok triggers-awaited" | \
+        "install ok half-configured") return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
 install_missing() {
     local missing=()
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        package_present "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Installing ${missing[*]}"
-    $sudo apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # apt waits for another apt run's lock instead of failing on it.
+    local install="apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+install -y -qq --no-install-recommends ${missing[*]}"
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing ${missing[*]}"
+        sh -c "$install"
+    elif command -v sudo >/dev/null; then
+        echo "Installing ${missing[*]} with apt-get through sudo, which may ask for your password"
+        sudo sh -c "$install"
+    else
+        echo "Krellum needs these Debian packages, which are not installed: ${missing[*]}" >&2
+        echo "There is no sudo here to install them with; as root, run:" >&2
+        echo "  apt-get install ${missing[*]}" >&2
+        echo "and then this command again." >&2
+        exit 1
+    fi
 }
 
 build() {

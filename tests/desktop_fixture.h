@@ -56,9 +56,7 @@ public:
     /** Starts the program on the session's display; true once its one window is shown. */
     bool start()
     {
-        std::vector<std::string> env = session_.environment();
-        std::erase_if(env, [](const std::string& kv) { return kv.starts_with("QT_QPA_PLATFORM="); });
-        if (!program_.start({program().toStdString()}, env, logPath()))
+        if (!program_.start({program().toStdString()}, session_.environment(), logPath()))
             return false;
         // The window is in the tree from its creation, before its title and icon are set;
         // it is shown once it is mapped, or once the window manager has taken it (and

@@ -31,20 +31,23 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/f
 # to run. The package's overrides, each with its reason, are listed apart: lintian counts an
 # overridden tag as failing when it is asked to show it.
 status=0
-lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+TMPDIR="$work" lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
     status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$status" -eq 0 ] || { echo "FAIL: lintian finds errors or warnings in the package (status $status)"; exit 1; }
 ! grep -q 'hardening-' "$work/lintian.log" || { echo "FAIL: lintian finds the program not hardened"; exit 1; }
-lintian --show-overrides "$deb" 2>/dev/null | grep '^[NO]: ' || true
+TMPDIR="$work" lintian --show-overrides "$deb" 2>/dev/null | grep '^[NO]: ' || true
 echo "PASS: lintian finds no error and no warning"
 
 # One package test at a time on this system, from installing to purging: another one running
 # beside it would purge the package under this one's feet. Building and checking the package
 # touch only the work folder, so they are done before, and the lock is held no longer than
-# needed. A read-only descriptor locks as well, so every user can lock the file, whoever made it.
-lock=/tmp/krellum-package-test.lock
-: >>"$lock" 2>/dev/null || true
+# needed. The lock is the system's, in its folder for locks (not a test run's TMPDIR or /tmp,
+# where it would be left behind); a read-only descriptor locks as well, so every user can lock
+# the file, whoever made it.
+lock=/run/lock/krellum-package-test.lock
+[ -d /run/lock ] || $sudo mkdir -p -m 1777 /run/lock
+[ -e "$lock" ] || { : >>"$lock"; } 2>/dev/null || $sudo sh -c ': >>"$1" && chmod 644 "$1"' sh "$lock"
 exec 9<"$lock"
 flock -w 200 9 || { echo "FAIL: another package test held the lock for 200 s"; exit 1; }
 if dpkg-query -W -f='${Status}' krellum 2>/dev/null | grep -q "install ok installed"; then

@@ -23,13 +23,18 @@ private slots:
 
 namespace {
 
-// The program with no display to open a window on: had it tried, it would have failed.
+// The program with no display to open a window on: had it tried, it would have failed. Of
+// this process's environment it gets only what a program needs, none of a desktop session's.
 QProcess* withoutDisplay(QObject* parent)
 {
     auto* process = new QProcess(parent);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        environment.remove(name);
+    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const char* name : {"PATH", "HOME", "USER", "LOGNAME", "TMPDIR", "XDG_RUNTIME_DIR", "ASAN_OPTIONS",
+                             "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (ours.contains(name))
+            environment.insert(name, ours.value(name));
+    environment.insert("LANG", "C.UTF-8");
     process->setProcessEnvironment(environment);
     return process;
 }

@@ -33,13 +33,7 @@ constexpr xsession::Rgb kBackground{32, 32, 32};
 
 class WaylandGame {
 public:
-    explicit WaylandGame(xsession::Session& session) : session_(session), x_(session.display())
-    {
-        runtime_ = session.folder() + "/runtime";
-        QDir().mkpath(QString::fromStdString(runtime_));
-        QFile::setPermissions(QString::fromStdString(runtime_),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    explicit WaylandGame(xsession::Session& session) : session_(session), x_(session.display()) {}
     ~WaylandGame()
     {
         if (QTest::currentTestFailed())
@@ -63,33 +57,30 @@ public:
         ini.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff202020\n"
                   "locking=false\n[keyboard]\nkeymap_layout=us\n");
         ini.close();
-        std::vector<std::string> env = session_.environment();
-        env.push_back("XDG_RUNTIME_DIR=" + runtime_);
         const char* shell = kiosk ? "kiosk-shell.so" : "desktop-shell.so";
         const bool started = weston_.start(
             {"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
              std::string("--shell=") + shell, std::string("--socket=") + kSocket,
              "--width=" + std::to_string(kOutput.width()), "--height=" + std::to_string(kOutput.height())},
-            env, path("weston.log"));
+            session_.environment(), path("weston.log"));
         // The desktop shell is up once its client runs; the kiosk shell has none.
         const QByteArray ready = kiosk ? "kiosk-shell.so" : "weston-desktop-shell";
-        return started && Fixture::waitFor(
-                              [&] {
-                                  return QFile::exists(QString::fromStdString(runtime_ + "/" + kSocket)) &&
-                                         text("weston.log").contains(ready);
-                              },
-                              20000);
+        return started &&
+               Fixture::waitFor(
+                   [&] {
+                       return QFile::exists(QString::fromStdString(session_.runtime() + "/" + kSocket)) &&
+                              text("weston.log").contains(ready);
+                   },
+                   20000);
     }
 
     /** The program as a client of weston, and of no X server. */
     bool startKrellum()
     {
-        std::vector<std::string> env;
-        for (const std::string& kv : session_.environment())
-            if (!kv.starts_with("DISPLAY=") && !kv.starts_with("QT_QPA_PLATFORM="))
-                env.push_back(kv);
-        env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_, std::string("WAYLAND_DISPLAY=") + kSocket,
-                               "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client"});
+        std::vector<std::string> env = session_.environment();
+        std::erase_if(env, [](const std::string& kv) { return kv.starts_with("DISPLAY="); });
+        env.insert(env.end(), {std::string("WAYLAND_DISPLAY=") + kSocket, "QT_QPA_PLATFORM=wayland",
+                               "WAYLAND_DEBUG=client"});
         return krellum_.start({Fixture::program().toStdString()}, env, path("krellum.log"));
     }
 
@@ -197,6 +188,27 @@ public:
         return shell.hasMatch() ? shell.captured(1) : QString();
     }
 
+    /** Whether the program has taken a keyboard focus it was given at `from` in the log as its
+        activation: Qt makes the window active only when the compositor answers a round trip
+        (a wl_display.sync) asked before or after that enter, and a window shortcut such as
+        Ctrl+X, arriving before that answer, finds no active window. */
+    bool activatedAfter(qsizetype from) const
+    {
+        const QString log = QString::fromUtf8(protocol());
+        auto answers = QRegularExpression("wl_callback@(\\d+)\\.done\\(").globalMatch(log, from);
+        while (answers.hasNext()) {
+            const QRegularExpressionMatch answer = answers.next();
+            // Callbacks are also made for frames, and ids are reused: the one answered here is a
+            // round trip's if it was last made by a sync.
+            const QString id = "wl_callback@" + answer.captured(1) + ")";
+            const QString before = log.left(answer.capturedStart());
+            const qsizetype made = before.lastIndexOf("new id " + id);
+            if (made >= 0 && before.lastIndexOf("wl_display@1.sync(", made) > before.lastIndexOf('\n', made))
+                return true;
+        }
+        return false;
+    }
+
 private:
     std::string path(const char* name) const { return session_.folder() + "/" + name; }
     QByteArray text(const char* name) const
@@ -207,7 +219,6 @@ private:
 
     xsession::Session& session_;
     xsession::Desktop x_;
-    std::string runtime_;
     // The program ends before the compositor it draws on (members go in reverse order).
     xsession::Program weston_, krellum_;
 };
@@ -335,9 +346,14 @@ void tst_wayland::reportOpensAndCloses()
                      .hasMatch();
              }),
              "Return does not close the report");
-    // weston gives the keyboard back to the window once the report has faded out.
-    QVERIFY2(Fixture::waitFor([&] { return game_->find(keyboardTo(main), closed.capturedEnd()).hasMatch(); }),
+    // weston gives the keyboard back to the window once the report has faded out, and the
+    // program makes the window active again.
+    QRegularExpressionMatch back;
+    QVERIFY2(Fixture::waitFor(
+                 [&] { return (back = game_->find(keyboardTo(main), closed.capturedEnd())).hasMatch(); }),
              "the window does not get the keyboard back");
+    QVERIFY2(Fixture::waitFor([&] { return game_->activatedAfter(back.capturedEnd()); }),
+             "the window is not made active again");
     QVERIFY2(!game_->find("set_parent", opened.capturedEnd()).hasMatch(), "the fault was reported again");
 }
 
@@ -370,6 +386,9 @@ void tst_wayland::fullScreenByTheCompositor()
     const auto area = game.waitForArea(
         [](const QRect& a) { return a.width() == kOutput.width() && a.bottom() == kOutput.height() - 1; });
     QVERIFY2(area, "full screen, the window does not fill the output in the form's colour");
+    // The size is freed at once, not by leaving full screen and asking again.
+    QVERIFY2(!game.find("xdg_toplevel@\\d+\\.unset_fullscreen\\(").hasMatch(),
+             "the program left the full screen it was given to ask for it again");
     game.click(area->topLeft() + QPoint(40, 22));
     QVERIFY2(game.falls(*area), "full screen, no asteroid falls after Start");
     game.x().key("ctrl+x");

@@ -4,11 +4,13 @@
 #include "Desktop.h"
 #include "Session.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,17 +42,6 @@ bool running(pid_t server)
     return end >= 0 && fields.size() > end + 2 && fields.at(end + 2) != 'Z';
 }
 
-bool has(const std::vector<std::string>& env, const std::string& entry)
-{
-    return std::find(env.begin(), env.end(), entry) != env.end();
-}
-
-bool hasName(const std::vector<std::string>& env, const std::string& name)
-{
-    return std::any_of(env.begin(), env.end(),
-                       [&](const std::string& kv) { return kv.starts_with(name + "="); });
-}
-
 } // namespace
 
 class tst_xsession : public QObject {
@@ -58,6 +49,7 @@ class tst_xsession : public QObject {
 
 private slots:
     void privateServers();
+    void environmentOfItsOwn();
     void windowManager_data();
     void windowManager();
     void windowManagerThatFails_data();
@@ -71,23 +63,15 @@ private slots:
     void commandHearsTheSignal();
 };
 
-// Two sessions at once get displays of their own; the environment they give points a program
-// at theirs and away from a Wayland compositor; ending one leaves the other serving.
+// Two sessions at once get displays of their own; ending one leaves the other serving, and
+// its folder goes with it.
 void tst_xsession::privateServers()
 {
-    qputenv("WAYLAND_DISPLAY", "wayland-test");
     std::optional<xsession::Session> first(std::in_place);
     xsession::Session second;
     QVERIFY(first->display() != second.display());
     QVERIFY(!first->hasWindowManager());
     QVERIFY(!xsession::Desktop(first->display()).windowManagerRunning());
-
-    const std::vector<std::string> env = first->environment();
-    QVERIFY(has(env, "DISPLAY=" + first->display()));
-    QCOMPARE(std::count_if(env.begin(), env.end(),
-                           [](const std::string& kv) { return kv.starts_with("DISPLAY="); }),
-             1);
-    QVERIFY(!hasName(env, "WAYLAND_DISPLAY"));
 
     const pid_t gone = first->serverPid();
     QVERIFY(running(gone));
@@ -97,7 +81,73 @@ void tst_xsession::privateServers()
     QVERIFY2(!running(gone), "the server outlived its session");
     QVERIFY2(!QFileInfo::exists(folder), "the session's folder is left behind");
     QVERIFY(serving(second.display()));
-    qunsetenv("WAYLAND_DISPLAY");
+}
+
+// A program run in the session gets an environment made of what it needs, whatever desktop
+// session the caller runs in: the session's display, home and private runtime folder, English,
+// and of the caller's only the path, the user, TMPDIR and the sanitizers' options.
+void tst_xsession::environmentOfItsOwn()
+{
+    const std::vector<std::pair<const char*, const char*>> caller{
+        {"DISPLAY", ":77"},
+        {"WAYLAND_DISPLAY", "wayland-0"},
+        {"XDG_RUNTIME_DIR", "/run/user/4242"},
+        {"XDG_SESSION_TYPE", "wayland"},
+        {"XDG_CURRENT_DESKTOP", "GNOME"},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/4242/bus"},
+        {"QT_IM_MODULE", "ibus"},
+        {"XMODIFIERS", "@im=ibus"},
+        {"QT_SCALE_FACTOR", "1.5"},
+        {"LANG", "de_DE.UTF-8"},
+        {"LANGUAGE", "de"},
+        {"LC_ALL", "de_DE.UTF-8"},
+        {"HOME", "/home/somebody"},
+    };
+    const QTemporaryDir tmpdir;
+    QVERIFY(tmpdir.isValid());
+    const QByteArray tmp = QFile::encodeName(tmpdir.path());
+    const std::optional<QByteArray> tmpdirBefore =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", tmp);
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+    for (const auto& [name, value] : caller) {
+        saved.emplace_back(name,
+                           qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+    std::optional<xsession::Session> session;
+    std::string error;
+    std::vector<std::string> env;
+    try {
+        session.emplace();
+        env = session->environment();
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    for (const auto& [name, value] : saved)
+        value ? qputenv(name, *value) : qunsetenv(name);
+    qunsetenv("TMPDIR");
+    if (tmpdirBefore)
+        qputenv("TMPDIR", *tmpdirBefore);
+    QVERIFY2(session, error.c_str());
+
+    std::sort(env.begin(), env.end());
+    std::vector<std::string> expected{"DISPLAY=" + session->display(), "HOME=" + session->home(),
+                                      "XDG_RUNTIME_DIR=" + session->runtime(), "LANG=C.UTF-8",
+                                      "TMPDIR=" + tmp.toStdString()};
+    for (const char* name : {"PATH", "USER", "LOGNAME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name))
+            expected.push_back(std::string(name) + "=" + qgetenv(name).toStdString());
+    std::sort(expected.begin(), expected.end());
+    const auto list = [](const std::vector<std::string>& v) {
+        QStringList out;
+        for (const std::string& kv : v)
+            out << QString::fromStdString(kv);
+        return out;
+    };
+    QCOMPARE(list(env), list(expected));
+    QVERIFY(session->folder().starts_with(tmp.toStdString() + "/"));
+    QCOMPARE(std::filesystem::status(session->runtime()).permissions(), std::filesystem::perms::owner_all);
 }
 
 void tst_xsession::windowManager_data()
@@ -159,7 +209,7 @@ void tst_xsession::endsWithItsMaker()
         close(go[1]);
         try {
             auto* session = new xsession::Session({.wm = {"openbox", {"--sm-disable"}}});
-            const std::string line = std::to_string(session->serverPid()) + "\n";
+            const std::string line = std::to_string(session->serverPid()) + " " + session->folder() + "\n";
             [[maybe_unused]] const auto written = write(says[1], line.data(), line.size());
             char c;
             [[maybe_unused]] const auto told = read(go[0], &c, 1);
@@ -181,6 +231,10 @@ void tst_xsession::endsWithItsMaker()
     QVERIFY2(server > 0, "the session was not made");
     QVERIFY(wasRunning);
     QVERIFY2(QTest::qWaitFor([&] { return !running(server); }, 10000), "the server outlived its maker");
+    // A dead maker cannot remove its session's folder; here that is the test's to do.
+    const std::string folder = said.substr(said.find(' ') + 1);
+    QVERIFY(folder.starts_with(xsession::tempFolder() + "/xsession-"));
+    std::filesystem::remove_all(folder);
 }
 
 void tst_xsession::exitStatus_data()

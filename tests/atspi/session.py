@@ -3,11 +3,11 @@ their own session bus (and so their own accessibility bus and registry, started 
 home and runtime folder, and the real krellum on it, reached over AT-SPI as a screen reader or
 switch access would."""
 
-import fcntl
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -33,13 +33,16 @@ def on_private_bus(argv):
     if os.environ.get("KRELLUM_PRIVATE_SESSION"):
         return
     home = tempfile.mkdtemp(prefix="krellum-a11y-")
-    env = dict(os.environ, KRELLUM_PRIVATE_SESSION=home, HOME=home)
+    # Made from what the session needs, never the caller's desktop: its bus, compositor,
+    # input method or language would reach the game and the screen reader.
+    env = {name: os.environ[name] for name in ("PATH", "USER", "LOGNAME", "TMPDIR", "DISPLAY",
+                                               "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+           if name in os.environ}
+    env.update(LANG="C.UTF-8", PYTHONDONTWRITEBYTECODE="1", KRELLUM_PRIVATE_SESSION=home, HOME=home)
     for name, sub in (("XDG_RUNTIME_DIR", "run"), ("XDG_CONFIG_HOME", "config"),
                       ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache")):
         env[name] = os.path.join(home, sub)
         os.makedirs(env[name], mode=0o700)
-    for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
-        env.pop(name, None)
     # The session runs in a process group of its own: whatever it started (the bus and its
     # services, the game, the screen reader) ends with it, also when a time limit ends this
     # script.
@@ -214,9 +217,19 @@ class ScreenReader:
     SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\}|None)?\s*$")
 
     def __init__(self):
-        # Orca's rule holds for the whole machine, whatever TMPDIR a test run has.
-        self._turn = open(f"/tmp/krellum-orca-{os.getuid()}.lock", "w")
-        fcntl.flock(self._turn, fcntl.LOCK_EX)
+        # Orca's rule holds for the whole machine, whatever TMPDIR a test run has: the turn is
+        # a name in the abstract socket namespace, held while this process has it bound and
+        # leaving no file behind.
+        self._turn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        deadline = time.monotonic() + 300
+        while True:
+            try:
+                self._turn.bind(f"\0krellum-orca-{os.getuid()}")
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise AssertionError("another screen reader test held its turn for 300 s")
+                time.sleep(0.1)
         others = self.other_orcas()
         if others:
             raise AssertionError(f"another Orca of this user runs (pid {others}): Orca would not start")

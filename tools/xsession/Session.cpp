@@ -18,8 +18,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace xsession {
 
 namespace {
@@ -83,6 +81,23 @@ std::string readFile(const std::string& path)
 
 } // namespace
 
+std::vector<std::string> cleanEnvironment()
+{
+    std::vector<std::string> env;
+    for (const char* name :
+         {"PATH", "USER", "LOGNAME", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    env.emplace_back("LANG=C.UTF-8");
+    return env;
+}
+
+std::string tempFolder()
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const std::string& log)
 {
@@ -118,11 +133,15 @@ void terminate(pid_t pid, int ms)
 
 Session::Session(const Options& options)
 {
-    char folder[] = "/tmp/xsession-XXXXXX";
-    if (!mkdtemp(folder))
+    std::string folder = tempFolder() + "/xsession-XXXXXX";
+    if (!mkdtemp(folder.data()))
         throw std::runtime_error(std::string("cannot make a session folder: ") + std::strerror(errno));
     folder_ = folder;
     try {
+        // A runtime folder is the user's alone, or toolkits and compositors refuse it.
+        std::filesystem::create_directories(home() + "/.config");
+        std::filesystem::create_directory(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
         startServer(options);
         if (!options.wm.program.empty())
             startWindowManager(options);
@@ -142,9 +161,7 @@ void Session::startServer(const Options& options)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+    const std::vector<std::string> env = cleanEnvironment();
     // The server writes its display number to file descriptor 3 once it takes connections.
     serverPid_ =
         spawnWith({"Xvfb", "-displayfd", "3", "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"},
@@ -169,16 +186,8 @@ void Session::startServer(const Options& options)
 
 void Session::startWindowManager(const Options& options)
 {
-    // The window manager reads and writes its settings in a home of its own, not the user's.
-    const std::string home = folder_ + "/home";
-    std::filesystem::create_directories(home + "/.config");
-    std::vector<std::string> env = environment();
-    std::erase_if(env, [](const std::string& kv) {
-        return kv.starts_with("HOME=") || kv.starts_with("XDG_CONFIG_HOME=") ||
-               kv.starts_with("XDG_CACHE_HOME=") || kv.starts_with("XDG_DATA_HOME=") ||
-               kv.starts_with("XDG_STATE_HOME=");
-    });
-    env.push_back("HOME=" + home);
+    // The window manager reads and writes its settings in the session's home, not the user's.
+    const std::vector<std::string> env = environment();
     std::vector<std::string> argv{options.wm.program};
     argv.insert(argv.end(), options.wm.args.begin(), options.wm.args.end());
     wmPid_ = spawn(argv, env, folder_ + "/wm.log");
@@ -231,13 +240,8 @@ std::string Session::log() const
 
 std::vector<std::string> Session::environment() const
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        if (!kv.starts_with("DISPLAY=") && !kv.starts_with("WAYLAND_DISPLAY="))
-            env.push_back(kv);
-    }
-    env.push_back("DISPLAY=" + display_);
+    std::vector<std::string> env = cleanEnvironment();
+    env.insert(env.end(), {"DISPLAY=" + display_, "HOME=" + home(), "XDG_RUNTIME_DIR=" + runtime()});
     return env;
 }
 

@@ -23,7 +23,9 @@ struct Options {
 
 // A private X server (Xvfb, on the first free display number, reached only through its local
 // socket) with an optional window manager, both up when the constructor returns and both
-// ended when the session is destroyed. They are also ended when the process that started
+// ended when the session is destroyed. Everything it starts, and every program started with its
+// environment(), sees none of the caller's desktop: not its display, compositor, runtime
+// folder, session bus, input method, locale or Qt settings. They are also ended when the process that started
 // them dies (strictly, the thread: make sessions on a thread that outlives them, such as the
 // main one). Failing to start throws std::runtime_error with what the servers said.
 class Session {
@@ -39,15 +41,21 @@ public:
     pid_t serverPid() const { return serverPid_; }
     /** Whether a window manager runs on it. */
     bool hasWindowManager() const { return wmPid_ > 0; }
-    /** A folder of the session's own, removed with it: the logs and the window manager's home. */
+    /** A folder of the session's own in TMPDIR (else /tmp), removed with it: the logs, and the
+        home and runtime folder of the programs run in the session. */
     const std::string& folder() const { return folder_; }
+    /** The session's home, for the window manager and the programs run in it. */
+    std::string home() const { return folder_ + "/home"; }
+    /** The session's XDG_RUNTIME_DIR, private to this user, where a compositor puts its socket. */
+    std::string runtime() const { return folder_ + "/runtime"; }
     /** What the X server and the window manager have written so far. */
     std::string log() const;
     /** Ends the X server now, as a logout does: its clients lose their connection. The window
         manager ends with it. */
     void endServer();
-    /** This process's environment for a program on this display: DISPLAY set, WAYLAND_DISPLAY
-        removed, so that toolkits take the X server. */
+    /** The environment for a program on this display: cleanEnvironment() with DISPLAY, and the
+        session's home and runtime folder. No WAYLAND_DISPLAY or session type: toolkits take the
+        X server. */
     std::vector<std::string> environment() const;
 
 private:
@@ -60,6 +68,14 @@ private:
     pid_t serverPid_ = -1;
     pid_t wmPid_ = -1;
 };
+
+/** What a program needs from this process's environment, and nothing of the desktop around it:
+    PATH, the user's name, TMPDIR, the sanitizers' options, each if set, and English in UTF-8
+    (LANG=C.UTF-8), so that what programs say is what tests read. */
+std::vector<std::string> cleanEnvironment();
+
+/** TMPDIR if set, else /tmp: where a run makes its folders. */
+std::string tempFolder();
 
 /** Starts a program with the given environment, ended (SIGTERM) when the calling thread dies;
     -1 if it could not be started. Its standard output and error go to `log` when given. */
