@@ -1,38 +1,74 @@
 #include "Dispatch.h"
 
-#include "SysUtils.h"
-#include "TApplication.h"
-#include "TControl.h"
+#include "ReportOnce.h"
 
-class DispatchEdge {
-public:
-    static void RanThrough(const TObject* sender) { Application->RanThrough(sender); }
-    static void Gone(const TObject* sender) { Application->Gone(sender); }
-};
+#include <algorithm>
+#include <vector>
 
 namespace {
 
 int running = 0;
 
+TErrorHandler& errorHandler()
+{
+    static TErrorHandler handler;
+    return handler;
+}
+
+std::vector<void (*)()>& afterHandlers()
+{
+    static std::vector<void (*)()> work;
+    return work;
+}
+
 // One handler running, and perhaps others it started (a click from a handler, say); when the
-// outermost returns, however it ends, the controls it moved take their places.
+// outermost returns, however it ends, the work it left is done.
 class Running {
 public:
     Running() { ++running; }
     ~Running()
     {
-        if (--running == 0)
-            TControl::PlaceMoved();
+        if (--running > 0)
+            return;
+        std::vector<void (*)()> work;
+        work.swap(afterHandlers());
+        for (void (*w)() : work)
+            w();
     }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 };
 
+void handOn(TObject* sender, const Exception& error)
+{
+    if (errorHandler())
+        errorHandler()(sender, error);
+}
+
 } // namespace
+
+void SetErrorHandler(TErrorHandler handler)
+{
+    errorHandler() = std::move(handler);
+}
 
 bool HandlerRunning()
 {
     return running > 0;
+}
+
+void WhenHandlersReturn(void (*work)())
+{
+    auto& queued = afterHandlers();
+    if (std::find(queued.begin(), queued.end(), work) == queued.end())
+        queued.push_back(work);
+}
+
+ReportOnce& ToldFaults()
+{
+    // Never destroyed: components go at the program's end, after any static would.
+    static ReportOnce* const told = new ReportOnce;
+    return *told;
 }
 
 void DispatchEvent(const TNotifyEvent& handler, TObject* sender)
@@ -42,17 +78,15 @@ void DispatchEvent(const TNotifyEvent& handler, TObject* sender)
     const Running handlerRunning;
     try {
         handler(sender);
-        DispatchEdge::RanThrough(sender);
+        ToldFaults().RanThrough(sender);
     } catch (const Exception& error) {
-        Application->HandleException(sender, error);
+        handOn(sender, error);
     } catch (const std::exception& error) {
-        Application->HandleException(sender, Exception(error.what()));
+        handOn(sender, Exception(error.what()));
     }
 }
 
 void SenderGone(const TObject* sender)
 {
-    // The application is a component too, and goes last, with its report.
-    if (sender != Application)
-        DispatchEdge::Gone(sender);
+    ToldFaults().Gone(sender);
 }

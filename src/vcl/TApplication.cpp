@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "ClassicStyle.h"
+#include "Dispatch.h"
 #include "QtConvert.h"
 #include "ReportOnce.h"
 #include "TForm.h"
@@ -35,7 +36,6 @@
 
 struct TApplication::Report {
     QPointer<QMessageBox> box;
-    ReportOnce once;
 };
 
 namespace {
@@ -254,7 +254,10 @@ private:
 
 TApplication* const Application = theApplication;
 
-TApplication::TApplication() : TComponent(nullptr), report_(std::make_unique<Report>()) {}
+TApplication::TApplication() : TComponent(nullptr), report_(std::make_unique<Report>())
+{
+    SetErrorHandler([this](TObject* sender, const Exception& error) { HandleException(sender, error); });
+}
 
 TApplication::~TApplication()
 {
@@ -335,18 +338,8 @@ void TApplication::HandleException(TObject* sender, const Exception& error)
     // A field left holding bad text fails at every tick of its timer: it is reported once,
     // not again each tick, or the report would come back at once after every OK and the
     // player could neither mend the field nor leave the program (both need the window).
-    if (report_->once.Failed(sender, error.Message(), report_->box != nullptr))
+    if (ToldFaults().Failed(sender, error.Message(), report_->box != nullptr))
         ShowException(error);
-}
-
-void TApplication::RanThrough(const TObject* sender)
-{
-    report_->once.RanThrough(sender);
-}
-
-void TApplication::Gone(const TObject* sender)
-{
-    report_->once.Gone(sender);
 }
 
 void TApplication::ShowException(const Exception& error)

@@ -59,11 +59,6 @@ public:
     void SetOnException(TExceptionEvent handler) { onException_ = std::move(handler); }
 
 private:
-    // The event dispatch tells the report that a handler ran through or that a sender is gone.
-    friend class DispatchEdge;
-    void RanThrough(const TObject* sender);
-    void Gone(const TObject* sender);
-
     TExceptionEvent onException_;
     std::unique_ptr<QApplication> ownApp_;
     TForm* mainForm_ = nullptr;

@@ -1,6 +1,6 @@
 #include "TBitBtn.h"
 
-#include "Accessibility.h"
+#include "Modal.h"
 
 #include <QBitmap>
 #include <QIcon>

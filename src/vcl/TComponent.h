@@ -1,18 +1,10 @@
 #pragma once
 
-#include <functional>
+#include "TObject.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-/// Root of every class of the layer, so that an event can name its sender.
-class TObject {
-public:
-    virtual ~TObject() = default;
-};
-
-/// A handler of a plain event; it receives the component that sent it.
-using TNotifyEvent = std::function<void(TObject* sender)>;
 
 /// A named part of a form. An owner destroys the components it owns, newest first.
 class TComponent : public TObject {

@@ -99,6 +99,8 @@ void TControl::Place()
         widget_->move(toQt(left_), toQt(top_));
         return;
     }
+    if (waitingToMove().empty())
+        WhenHandlersReturn(&TControl::PlaceMoved);
     if (!waitingToMove_)
         waitingToMove().push_back(this);
     waitingToMove_ = true;

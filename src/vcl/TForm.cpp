@@ -1,6 +1,6 @@
 #include "TForm.h"
 
-#include "Accessibility.h"
+#include "Announce.h"
 #include "Dispatch.h"
 #include "QtConvert.h"
 #include "TControl.h"

@@ -1,7 +1,7 @@
 #include "TMainMenu.h"
 
-#include "Accessibility.h"
 #include "Dispatch.h"
+#include "Modal.h"
 #include "TForm.h"
 
 #include <QAction>
