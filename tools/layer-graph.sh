@@ -3,6 +3,7 @@
 # built objects (nm), one "user used" pair a line, and fails if the pairs make a circle.
 #   tools/layer-graph.sh [build folder]     (default: build)
 set -euo pipefail
+export LC_ALL=C
 objects="${1:-build}/CMakeFiles/krellum_core.dir/src/vcl"
 [ -d "$objects" ] || { echo "no objects in $objects: build first" >&2; exit 2; }
 defined=$(mktemp)
@@ -13,7 +14,7 @@ done | sort -t$'\t' -k2 >"$defined"
 pairs=$(for o in "$objects"/*.o; do
     me=$(basename "$o" .cpp.o)
     nm -C --undefined-only "$o" | sed 's/^ *U //' | sort -u |
-        join -t$'\t' -1 1 -2 2 -o 2.1 - <(sort -t$'\t' -k2 "$defined") | grep -vx "$me" | sed "s/^/$me /"
+        join -t$'\t' -1 1 -2 2 -o 2.1 - <(sort -t$'\t' -k2 "$defined") | { grep -vx "$me" || true; } | sed "s/^/$me /"
 done | sort -u)
 echo "$pairs"
 # tsort names every circle it finds on standard error.

@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "QtConvert.h"
 #include "TControl.h"
+#include "WindowManagerHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,8 +16,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstring>
-
 namespace {
 
 // The form that last became active; a form becoming active again after a message box or
@@ -25,43 +24,6 @@ TForm* activeForm = nullptr;
 
 // The states in which the desktop, not the form, sets the window's size.
 constexpr Qt::WindowStates kGrown = Qt::WindowMaximized | Qt::WindowFullScreen;
-
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t x11Atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// The functions and decorations an X window manager offers for the window: moving,
-// minimising and closing, a title with its menu and a border; resizing and resize handles
-// only while the size is free. Maximising never.
-void offerResizing(QWidget* window, bool resizable)
-{
-    xcb_connection_t* connection = x11Connection();
-    if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
-        return;
-    // The window manager's hints as Motif defined them: what they give, which functions,
-    // which decorations.
-    constexpr uint32_t functionsGiven = 1, decorationsGiven = 2;
-    constexpr uint32_t resize = 2, move = 4, minimise = 8, close = 32;
-    constexpr uint32_t border = 2, resizeHandles = 4, title = 8, menu = 16, minimiseButton = 32;
-    const uint32_t hints[5] = {
-        functionsGiven | decorationsGiven, move | minimise | close | (resizable ? resize : 0),
-        border | title | menu | minimiseButton | (resizable ? resizeHandles : 0), 0, 0};
-    const xcb_atom_t motif = x11Atom(connection, "_MOTIF_WM_HINTS");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), motif,
-                        motif, 32, 5, hints);
-    xcb_flush(connection);
-}
 
 class FormWindow : public QMainWindow {
 public:
@@ -127,7 +89,7 @@ private:
     xcb_atom_t netWmState()
     {
         if (netWmState_ == XCB_ATOM_NONE)
-            netWmState_ = x11Atom(x11Connection(), "_NET_WM_STATE");
+            netWmState_ = X11Atom("_NET_WM_STATE");
         return netWmState_;
     }
 
@@ -215,7 +177,7 @@ void TForm::Show()
         platformReady_ = true;
         // The platform's own window exists from here on.
         window_->winId();
-        offerResizing(window_.get(), false);
+        OfferResizing(window_.get(), false);
         if (QGuiApplication::platformName().startsWith("wayland")) {
             // A Wayland compositor's maximised size would be cut down to the fixed size and
             // acknowledged before the window heard of its new state, which the compositor
@@ -242,7 +204,7 @@ void TForm::FixSize()
     window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window_->adjustSize();
     window_->setFixedSize(window_->size());
-    offerResizing(window_.get(), false);
+    OfferResizing(window_.get(), false);
 }
 
 void TForm::FreeSize()
@@ -250,7 +212,7 @@ void TForm::FreeSize()
     window_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    offerResizing(window_.get(), true);
+    OfferResizing(window_.get(), true);
 }
 
 bool TForm::SizeFixed() const
