@@ -71,6 +71,10 @@ private slots:
     void play();
     void closedByDesktop_data();
     void closedByDesktop();
+    void shortcutUnderLayout_data();
+    void shortcutUnderLayout();
+    void reshapedByAnotherProgram_data();
+    void reshapedByAnotherProgram();
 
 private:
     std::unique_ptr<Fixture> started(const QString& wm, Start start);
@@ -286,6 +290,85 @@ void tst_desktop::closedByDesktop()
     QVERIFY(d);
     QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active");
     d->x().key("alt+F4");
+    QCOMPARE(d->waitForExit(), 0);
+}
+
+void tst_desktop::shortcutUnderLayout_data()
+{
+    // The X server's keyboard layout (setxkbmap's arguments), the physical keys pressed by key
+    // code, and whether the program then ends with status 0 (else it goes on).
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<QString>("chord");
+    QTest::addColumn<bool>("ends");
+    // Where X stands on a US keyboard: key code 53.
+    QTest::newRow("us") << QStringList{"us"} << "ctrl+#53" << true;
+    QTest::newRow("Russian alone") << QStringList{"ru"} << "ctrl+#53" << true;
+    QTest::newRow("Greek alone") << QStringList{"gr"} << "ctrl+#53" << true;
+    QTest::newRow("Ukrainian alone") << QStringList{"ua"} << "ctrl+#53" << true;
+    QTest::newRow("Russian with US beside it") << QStringList{"ru,us"} << "ctrl+#53" << true;
+    // A layout with Latin letters keeps its own: on Dvorak that key is Q, and X is where B is.
+    QTest::newRow("Dvorak, the key of Q") << QStringList{"us", "-variant", "dvorak"} << "ctrl+#53" << false;
+    QTest::newRow("Dvorak, the key of X") << QStringList{"us", "-variant", "dvorak"} << "ctrl+#56" << true;
+}
+
+// Ctrl+X ends the program under any keyboard layout: a layout without Latin letters is read
+// as a US keyboard for it, one with Latin letters by its own.
+void tst_desktop::shortcutUnderLayout()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(QString, chord);
+    QFETCH(bool, ends);
+    std::unique_ptr<Fixture> d;
+    try {
+        d = std::make_unique<Fixture>(xsession::Options{});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    std::vector<std::string> setxkbmap{"setxkbmap", "-layout"};
+    for (const QString& word : layout)
+        setxkbmap.push_back(word.toStdString());
+    const pid_t set = xsession::spawn(setxkbmap, d->session().environment());
+    QCOMPARE(xsession::waitForExit(set, 10000), 0);
+    QVERIFY(d->start());
+    QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active");
+    // The chord is pressed in a box, which reads keys before the window does.
+    QVERIFY(d->findClientArea());
+    d->x().key("Tab");
+    d->x().key(chord.toStdString());
+    if (ends)
+        QCOMPARE(d->waitForExit(), 0);
+    else
+        QVERIFY2(Fixture::holdsFor([&] { return d->running(); }, 1500), "the program ended");
+}
+
+void tst_desktop::reshapedByAnotherProgram_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("larger") << QSize(900, 700);
+    QTest::newRow("smaller") << QSize(100, 50);
+}
+
+// With no window manager to keep the window's size, another program can resize it outright:
+// the window takes its fixed size back, and the game plays.
+void tst_desktop::reshapedByAnotherProgram()
+{
+    QFETCH(QSize, size);
+    const auto d = started("", Start::Normal);
+    QVERIFY(d);
+    const xsession::Desktop& x = d->x();
+    QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active");
+    QVERIFY(d->findClientArea());
+    const xsession::Rect fixed = x.geometry(d->window());
+    x.resize(d->window(), size.width(), size.height());
+    QVERIFY2(Fixture::waitFor([&] {
+                 const xsession::Rect now = x.geometry(d->window());
+                 return now.width == fixed.width && now.height == fixed.height &&
+                        x.pixel(now.x + now.width - 2, now.y + now.height - 2) == Fixture::kField;
+             }),
+             "the window does not take its size back");
+    d->clickClient(40, 22);
+    QVERIFY2(Fixture::waitFor([&] { return d->asteroidTop() >= 0; }), "no asteroid after Start");
+    x.key("ctrl+x");
     QCOMPARE(d->waitForExit(), 0);
 }
 

@@ -2,13 +2,16 @@
 
 #include "Announce.h"
 #include "Dispatch.h"
+#include "LatinShortcuts.h"
 #include "QtConvert.h"
 #include "TControl.h"
 #include "WindowManagerHints.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QTimer>
@@ -39,6 +42,17 @@ protected:
         }
         if (event->type() == QEvent::WindowStateChange)
             form_->FitToState();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // A chord no control took: under a layout without Latin letters, Ctrl+X is the key
+        // where X stands on a US keyboard.
+        if (QAction* action = LatinShortcutAction(this, event)) {
+            action->trigger();
+            return;
+        }
+        QMainWindow::keyPressEvent(event);
     }
 
     void resizeEvent(QResizeEvent* event) override
@@ -247,6 +261,14 @@ void TForm::Resized()
     // The desktop has given the maximised size: a later restore is the user's.
     if (reasking_ && window_->width() > window_->minimumWidth())
         reasking_ = false;
+    // With no window manager to keep the size, another program can resize the window outright
+    // (XResizeWindow): the window takes its fixed size back, once the platform is done with
+    // this resize.
+    if (SizeFixed() && !(window_->windowState() & kGrown) && window_->size() != window_->minimumSize())
+        QTimer::singleShot(0, window_.get(), [this] {
+            if (SizeFixed() && !(window_->windowState() & kGrown))
+                window_->resize(window_->minimumSize());
+        });
 }
 
 void TForm::Close()

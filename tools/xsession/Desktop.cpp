@@ -162,8 +162,13 @@ void Desktop::key(const std::string& combination) const
             name = "Shift_L";
         else if (name == "super")
             name = "Super_L";
-        const KeySym sym = XStringToKeysym(name.c_str());
-        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+        KeyCode code = 0;
+        if (name.size() > 1 && name[0] == '#') {
+            code = KeyCode(std::stoi(name.substr(1)));
+        } else {
+            const KeySym sym = XStringToKeysym(name.c_str());
+            code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+        }
         if (code == 0)
             throw std::invalid_argument("no key " + name + " in " + combination);
         codes.push_back(code);
@@ -299,6 +304,12 @@ void Desktop::move(WindowId window, int x, int y) const
     // A top-level's configure request goes to the window manager, which applies it in its own
     // way; without one the server moves the window itself.
     XMoveWindow(display_, window, x, y);
+    XSync(display_, False);
+}
+
+void Desktop::resize(WindowId window, int width, int height) const
+{
+    XResizeWindow(display_, window, unsigned(width), unsigned(height));
     XSync(display_, False);
 }
 

@@ -53,7 +53,9 @@ public:
     void click(int x, int y, int button = 1) const;
     void moveMouse(int x, int y) const;
     /** Keys pressed together and released, as "ctrl+x", "alt+F4", "Tab", "a" (X key names;
-        modifiers ctrl, alt, shift, super). Throws std::invalid_argument for an unknown key. */
+        modifiers ctrl, alt, shift, super), or a physical key by its key code, as "ctrl+#53",
+        whatever the keyboard layout gives for it. Throws std::invalid_argument for a key the
+        layout has not. */
     void key(const std::string& combination) const;
 
     /** Every window in the tree whose WM_CLASS instance name is `instance`, top-levels and
@@ -80,6 +82,9 @@ public:
     /** Asks for the top-level window to be moved, its client's corner to the screen point, as
         a user dragging it would; the window manager, where one runs, decides. */
     void move(WindowId window, int x, int y) const;
+    /** Resizes the window as another program can (XResizeWindow): with no window manager the
+        server does it at once, whatever size the window asks to keep. */
+    void resize(WindowId window, int width, int height) const;
     /** Ends the connection of the program that made the window, as xkill does (XKillClient). */
     void killClient(WindowId window) const;
     /** Destroys the window outright, as xdotool windowclose does (XDestroyWindow). */
