@@ -21,8 +21,9 @@ packages=(build-essential cmake qt6-base-dev libxcb1-dev fonts-liberation fonts-
 test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev weston qt6-wayland libgl1-mesa-dri
     desktop-file-utils appstream lintian man-db dbus-daemon at-spi2-core python3 python3-gi
     gir1.2-atspi-2.0 orca clang libclang-rt-14-dev clang-format)
-# The ending test pastes from a clipboard that xclip holds.
-test_packages+=(xclip)
+# The ending test pastes from a clipboard that xclip holds; the Wayland test also plays under
+# GNOME's compositor, mutter, and the desktop test sets keyboard layouts with setxkbmap.
+test_packages+=(xclip mutter x11-xkb-utils)
 
 # A package counts as there once dpkg has unpacked it whole: one that another apt run is still
 # configuring (half-configured, or its triggers pending) is installed, not missing.
@@ -48,14 +49,25 @@ install -y -qq --no-install-recommends ${missing[*]}"
         sh -c "$install"
     elif command -v sudo >/dev/null; then
         echo "Installing ${missing[*]} with apt-get through sudo, which may ask for your password"
-        sudo sh -c "$install"
+        sudo sh -c "$install" || {
+            echo "Installing through sudo failed; as root, run:" >&2
+            echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+            echo "and then this command again." >&2
+            exit 1
+        }
     else
         echo "Krellum needs these Debian packages, which are not installed: ${missing[*]}" >&2
         echo "There is no sudo here to install them with; as root, run:" >&2
-        echo "  apt-get install ${missing[*]}" >&2
+        echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
         echo "and then this command again." >&2
         exit 1
     fi
+}
+
+# ctest shows no output of a skipped test: each skipped test's reason, from its log.
+skipped() {
+    awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 } /^SKIP: / { print test " skipped: " substr($0, 7) }' \
+        "$1/Testing/Temporary/LastTest.log"
 }
 
 build() {
@@ -85,9 +97,11 @@ test)
         xargs -0 clang-format --dry-run -Werror
     build default
     ctest --preset default -j"$(nproc)"
+    skipped build
     # Again with AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing.
     build sanitize
     ctest --preset sanitize -j"$(nproc)"
+    skipped build-sanitize
     ;;
 bench)
     install_missing "${packages[@]}" "${bench_packages[@]}"

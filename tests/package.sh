@@ -47,7 +47,7 @@ echo "PASS: lintian finds no error and no warning"
 # the file, whoever made it.
 lock=/run/lock/krellum-package-test.lock
 [ -d /run/lock ] || $sudo mkdir -p -m 1777 /run/lock
-[ -e "$lock" ] || { : >>"$lock"; } 2>/dev/null || $sudo sh -c ': >>"$1" && chmod 644 "$1"' sh "$lock"
+[ -e "$lock" ] || { (umask 022 && : >>"$lock"); } 2>/dev/null || $sudo sh -c ': >>"$1" && chmod 644 "$1"' sh "$lock"
 exec 9<"$lock"
 flock -w 200 9 || { echo "FAIL: another package test held the lock for 200 s"; exit 1; }
 if dpkg-query -W -f='${Status}' krellum 2>/dev/null | grep -q "install ok installed"; then

@@ -58,6 +58,19 @@ bool noResizeOffered(const std::vector<unsigned long>& motif)
     return motif.size() >= 2 && (motif[0] & functionsGiven) && !(motif[1] & (resize | all));
 }
 
+// The window's Motif hints give the window manager moving and closing only, and decorations
+// with no maximise or minimise button.
+bool offersCloseOnly(const std::vector<unsigned long>& motif)
+{
+    constexpr unsigned long functionsGiven = 1, decorationsGiven = 2, all = 1, resize = 2, move = 4,
+                            minimise = 8, maximise = 16, close = 32;
+    constexpr unsigned long resizeHandles = 4, minimiseButton = 32, maximiseButton = 64;
+    return motif.size() >= 3 && (motif[0] & functionsGiven) && (motif[0] & decorationsGiven) &&
+           motif[1] == (move | close) &&
+           !(motif[2] & (all | resizeHandles | minimiseButton | maximiseButton)) &&
+           !(motif[1] & (resize | minimise | maximise));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Start)
@@ -242,6 +255,9 @@ void tst_desktop::play()
     QVERIFY2(x.values(report, "WM_TRANSIENT_FOR") == std::vector<unsigned long>{window},
              "the report does not belong to the main window");
     QVERIFY2(contains(x.atoms(report, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"), "the report is not modal");
+    QVERIFY2(sizeFixed(x.values(report, "WM_NORMAL_HINTS")), "the report's size is not fixed");
+    QVERIFY2(offersCloseOnly(x.values(report, "_MOTIF_WM_HINTS")),
+             "the report's Motif hints offer more than moving and closing");
 
     // Where the desktop puts it, the report hides part of both lanes, and what the lanes show
     // would then depend on how far the objects had fallen: it is moved beside them, as a

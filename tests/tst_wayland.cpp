@@ -2,13 +2,16 @@
 // and app id, a game started with the mouse, the title bar's maximise button (which Qt draws
 // for a fixed-size window too) maximising it with the game going on and its restore button
 // bringing back the fixed size, a letter in a hidden speed field giving one report that
-// Return closes, and Ctrl+X ending the program with status 0; and under a compositor that makes
-// every window full screen by itself, the window filling the screen as maximised does.
+// Return closes, and Ctrl+X ending the program with status 0; under a compositor that makes
+// every window full screen by itself, the window filling the screen as maximised does; under
+// GNOME's compositor, which gives the keyboard to the window behind the report when it is
+// clicked, the keys still reach the report; and under a Russian keymap, Ctrl+X is the key where
+// X stands on a US keyboard.
 //
-// weston runs with its X11 back end in a window on a private X server, so that the session
-// helper's mouse and keys reach it as a seat's pointer and keyboard (its headless back end
-// takes no input). The program talks Wayland only, and what it says to the compositor is read
-// from its WAYLAND_DEBUG log.
+// weston and mutter run nested in a window on a private X server, so that the session helper's
+// mouse and keys reach them as a seat's pointer and keyboard (weston's headless back end takes
+// no input). The program talks Wayland only, and what it says to the compositor is read from
+// its WAYLAND_DEBUG log.
 #include "desktop_fixture.h"
 
 #include <QDir>
@@ -37,8 +40,8 @@ public:
     ~WaylandGame()
     {
         if (QTest::currentTestFailed())
-            qWarning("the program wrote:\n%s\nweston wrote:\n%s", said().constData(),
-                     text("weston.log").constData());
+            qWarning("the program wrote:\n%s\nthe compositor wrote:\n%s", said().constData(),
+                     text("compositor.log").constData());
     }
     WaylandGame(const WaylandGame&) = delete;
     WaylandGame& operator=(const WaylandGame&) = delete;
@@ -58,23 +61,49 @@ public:
                   "locking=false\n[keyboard]\nkeymap_layout=us\n");
         ini.close();
         const char* shell = kiosk ? "kiosk-shell.so" : "desktop-shell.so";
-        const bool started = weston_.start(
+        const bool started = compositor_.start(
             {"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
              std::string("--shell=") + shell, std::string("--socket=") + kSocket,
              "--width=" + std::to_string(kOutput.width()), "--height=" + std::to_string(kOutput.height())},
-            session_.environment(), path("weston.log"));
+            session_.environment(), path("compositor.log"));
         // The desktop shell is up once its client runs; the kiosk shell has none.
         const QByteArray ready = kiosk ? "kiosk-shell.so" : "weston-desktop-shell";
         return started &&
                Fixture::waitFor(
                    [&] {
                        return QFile::exists(QString::fromStdString(session_.runtime() + "/" + kSocket)) &&
-                              text("weston.log").contains(ready);
+                              text("compositor.log").contains(ready);
                    },
                    20000);
     }
 
-    /** The program as a client of weston, and of no X server. */
+    /** GNOME's compositor, mutter, nested in a window at the top left of the X server, on a
+        session bus of its own, with an output of the given size. True once it takes clients. */
+    bool startMutter(QSize output)
+    {
+        const std::string bus = session_.runtime() + "/bus";
+        std::vector<std::string> env = session_.environment();
+        if (!bus_.start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}, env,
+                        path("bus.log")) ||
+            !Fixture::waitFor([&] { return QFile::exists(QString::fromStdString(bus)); }))
+            return false;
+        // Its settings from GLib's defaults, in memory: no settings service is started for it.
+        env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus, "GSETTINGS_BACKEND=memory",
+                               "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(output.width()) + "x" +
+                                   std::to_string(output.height())});
+        const bool started = compositor_.start(
+            {"mutter", "--nested", "--wayland", "--no-x11", std::string("--wayland-display=") + kSocket}, env,
+            path("compositor.log"));
+        return started &&
+               Fixture::waitFor(
+                   [&] {
+                       return QFile::exists(QString::fromStdString(session_.runtime() + "/" + kSocket)) &&
+                              text("compositor.log").contains("Using Wayland display name");
+                   },
+                   20000);
+    }
+
+    /** The program as a client of the compositor, and of no X server. */
     bool startKrellum()
     {
         std::vector<std::string> env = session_.environment();
@@ -220,7 +249,7 @@ private:
     xsession::Session& session_;
     xsession::Desktop x_;
     // The program ends before the compositor it draws on (members go in reverse order).
-    xsession::Program weston_, krellum_;
+    xsession::Program bus_, compositor_, krellum_;
 };
 
 } // namespace
@@ -236,6 +265,8 @@ private slots:
     void reportOpensAndCloses();
     void ctrlXEnds();
     void fullScreenByTheCompositor();
+    void underGnome();
+    void shortcutUnderRussianLayout();
     void cleanupTestCase();
 
 private:
@@ -392,6 +423,119 @@ void tst_wayland::fullScreenByTheCompositor()
     game.click(area->topLeft() + QPoint(40, 22));
     QVERIFY2(game.falls(*area), "full screen, no asteroid falls after Start");
     game.x().key("ctrl+x");
+    QCOMPARE(game.waitForExit(), 0);
+}
+
+// GNOME's compositor leaves the title bar to the program and gives the keyboard to a window
+// that is clicked, even one behind a modal report. There the window opens at its size and
+// plays; after a click on the window behind a report, the keys still reach the report, whose
+// Return closes it; Qt's title bar maximises and restores the window; Ctrl+X ends the program.
+void tst_wayland::underGnome()
+{
+    constexpr QSize output(1000, 740);
+    std::unique_ptr<xsession::Session> session;
+    try {
+        xsession::Options options;
+        options.screen = "1200x900x24";
+        session = std::make_unique<xsession::Session>(options);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    WaylandGame game(*session);
+    QVERIFY2(game.startMutter(output), "mutter did not start");
+    QVERIFY(game.startKrellum());
+    auto area = game.waitForArea([](const QRect& a) { return a.size() == kClient; });
+    QVERIFY2(area, "no window of the client area's size appeared");
+    game.click(area->topLeft() + QPoint(40, 22));
+    QVERIFY2(game.falls(*area), "no asteroid falls after Start");
+
+    game.x().key("Tab");
+    game.x().key("a");
+    QRegularExpressionMatch opened;
+    QVERIFY2(
+        Fixture::waitFor([&] {
+            return (opened = game.find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)")).hasMatch();
+        }),
+        "no report of the letter");
+    const QString report = game.surfaceOf(opened.captured(1), opened.capturedStart());
+    const QString main =
+        game.find("get_xdg_surface\\(new id xdg_surface@\\d+, (wl_surface@\\d+)\\)").captured(1);
+    const QString keyboardToReport = "wl_keyboard@\\d+\\.enter\\(\\d+, " + report + ",";
+    QVERIFY2(Fixture::waitFor([&] { return game.find(keyboardToReport, opened.capturedEnd()).hasMatch(); }),
+             "the report does not get the keyboard");
+    // A click on the field behind the report, beside the objects' lanes: refused.
+    game.click(area->topLeft() + QPoint(Fixture::kBetweenLanes, 60));
+    QRegularExpressionMatch pressed;
+    QVERIFY2(Fixture::waitFor([&] {
+                 return (pressed = game.find("wl_pointer@\\d+\\.button\\(\\d+, \\d+, 272, 1\\)",
+                                             opened.capturedEnd()))
+                     .hasMatch();
+             }),
+             "the click did not reach the program");
+    // The keyboard is with a report, the same one or one shown anew, and Return closes it.
+    // (mutter gives it to the window behind before it sends the press.)
+    const auto lastKeyboardEnter = [&] {
+        QRegularExpressionMatch last,
+            next = game.find("wl_keyboard@\\d+\\.enter\\(\\d+, (wl_surface@\\d+),", opened.capturedEnd());
+        for (; next.hasMatch();
+             next = game.find("wl_keyboard@\\d+\\.enter\\(\\d+, (wl_surface@\\d+),", next.capturedEnd()))
+            last = next;
+        return last.captured(1);
+    };
+    QVERIFY2(Fixture::waitFor([&] { return lastKeyboardEnter() != main; }),
+             "after a click behind the report, the keyboard does not come back to it");
+    QRegularExpressionMatch shown = opened;
+    for (QRegularExpressionMatch next = shown; next.hasMatch();
+         next = game.find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)", next.capturedEnd()))
+        shown = next;
+    game.x().key("Return");
+    QVERIFY2(Fixture::waitFor([&] {
+                 return game
+                     .find("xdg_toplevel@" + shown.captured(1) + "\\.destroy\\(\\)", shown.capturedEnd())
+                     .hasMatch();
+             }),
+             "Return does not close the report");
+
+    // Qt's title bar: maximise fills the output, restore brings the fixed size back.
+    const auto button = [](const QRect& a) { return QPoint(a.right() + 1 - 37, a.top() - 33); };
+    game.click(button(*area));
+    const auto grown = game.waitForArea(
+        [&](const QRect& a) { return a.width() > output.width() - 20 && a.height() > output.height() - 80; });
+    QVERIFY2(grown, "the maximise button does not fill the output");
+    game.click(button(*grown));
+    QVERIFY2(game.waitForArea([](const QRect& a) { return a.size() == kClient; }),
+             "restored, the client area is not its fixed size");
+
+    game.x().key("ctrl+x");
+    QCOMPARE(game.waitForExit(), 0);
+}
+
+// On Wayland the keymap is the compositor's: under a Russian one alone, Ctrl and the key where
+// X stands on a US keyboard end the program all the same.
+void tst_wayland::shortcutUnderRussianLayout()
+{
+    std::unique_ptr<xsession::Session> session;
+    try {
+        xsession::Options options;
+        options.screen = kScreen;
+        session = std::make_unique<xsession::Session>(options);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    // weston's X11 back end takes the X server's keymap, whatever its settings say.
+    const pid_t set = xsession::spawn({"setxkbmap", "-layout", "ru"}, session->environment());
+    QCOMPARE(xsession::waitForExit(set, 10000), 0);
+    WaylandGame game(*session);
+    QVERIFY2(game.startWeston(), "weston did not start");
+    QVERIFY(game.startKrellum());
+    QVERIFY2(game.waitForArea([](const QRect& a) { return a.size() == kClient; }), "no window appeared");
+    QRegularExpressionMatch entered;
+    QVERIFY2(
+        Fixture::waitFor([&] { return (entered = game.find("wl_keyboard@\\d+\\.enter\\(")).hasMatch(); }),
+        "the window does not get the keyboard");
+    QVERIFY2(Fixture::waitFor([&] { return game.activatedAfter(entered.capturedEnd()); }),
+             "the window is not made active");
+    game.x().key("ctrl+#53");
     QCOMPARE(game.waitForExit(), 0);
 }
 

@@ -21,4 +21,7 @@ protected:
 
 private:
     void fitToScreen();
+    void takeTheKeysBack(QWindow* focused);
+
+    bool keepingTheKeys_ = false;
 };

@@ -191,7 +191,7 @@ void TForm::Show()
         platformReady_ = true;
         // The platform's own window exists from here on.
         window_->winId();
-        OfferResizing(window_.get(), false);
+        OfferToWindowManager(window_.get(), WindowOffer::Minimise);
         if (QGuiApplication::platformName().startsWith("wayland")) {
             // A Wayland compositor's maximised size would be cut down to the fixed size and
             // acknowledged before the window heard of its new state, which the compositor
@@ -218,7 +218,7 @@ void TForm::FixSize()
     window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window_->adjustSize();
     window_->setFixedSize(window_->size());
-    OfferResizing(window_.get(), false);
+    OfferToWindowManager(window_.get(), WindowOffer::Minimise);
 }
 
 void TForm::FreeSize()
@@ -226,7 +226,7 @@ void TForm::FreeSize()
     window_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    OfferResizing(window_.get(), true);
+    OfferToWindowManager(window_.get(), WindowOffer::MinimiseAndResize);
 }
 
 bool TForm::SizeFixed() const

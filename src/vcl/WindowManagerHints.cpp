@@ -34,7 +34,7 @@ uint32_t X11Atom(const char* name)
     return connection ? atom(connection, name) : uint32_t(XCB_ATOM_NONE);
 }
 
-void OfferResizing(QWidget* window, bool resizable)
+void OfferToWindowManager(QWidget* window, WindowOffer offer)
 {
     xcb_connection_t* connection = x11Connection();
     if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
@@ -44,9 +44,12 @@ void OfferResizing(QWidget* window, bool resizable)
     constexpr uint32_t functionsGiven = 1, decorationsGiven = 2;
     constexpr uint32_t resize = 2, move = 4, minimise = 8, close = 32;
     constexpr uint32_t border = 2, resizeHandles = 4, title = 8, menu = 16, minimiseButton = 32;
+    const bool resizable = offer == WindowOffer::MinimiseAndResize;
+    const bool minimisable = offer != WindowOffer::CloseOnly;
     const uint32_t hints[5] = {
-        functionsGiven | decorationsGiven, move | minimise | close | (resizable ? resize : 0),
-        border | title | menu | minimiseButton | (resizable ? resizeHandles : 0), 0, 0};
+        functionsGiven | decorationsGiven,
+        move | close | (minimisable ? minimise : 0) | (resizable ? resize : 0),
+        border | title | menu | (minimisable ? minimiseButton : 0) | (resizable ? resizeHandles : 0), 0, 0};
     const xcb_atom_t motif = atom(connection, "_MOTIF_WM_HINTS");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), motif,
                         motif, 32, 5, hints);
