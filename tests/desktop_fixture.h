@@ -53,10 +53,13 @@ public:
         return chosen.isEmpty() ? QStringLiteral(KRELLUM_EXECUTABLE) : chosen;
     }
 
-    /** Starts the program on the session's display; true once its one window is shown. */
-    bool start()
+    /** Starts the program on the session's display, with the session's environment and the
+        variables given; true once its one window is shown. */
+    bool start(const std::vector<std::string>& variables = {})
     {
-        if (!program_.start({program().toStdString()}, session_.environment(), logPath()))
+        std::vector<std::string> env = session_.environment();
+        env.insert(env.end(), variables.begin(), variables.end());
+        if (!program_.start({program().toStdString()}, env, logPath()))
             return false;
         // The window is in the tree from its creation, before its title and icon are set;
         // it is shown once it is mapped, or once the window manager has taken it (and

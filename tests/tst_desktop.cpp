@@ -88,6 +88,8 @@ private slots:
     void shortcutUnderLayout();
     void reshapedByAnotherProgram_data();
     void reshapedByAnotherProgram();
+    void onTheScreen_data();
+    void onTheScreen();
 
 private:
     std::unique_ptr<Fixture> started(const QString& wm, Start start);
@@ -384,6 +386,69 @@ void tst_desktop::reshapedByAnotherProgram()
              "the window does not take its size back");
     d->clickClient(40, 22);
     QVERIFY2(Fixture::waitFor([&] { return d->asteroidTop() >= 0; }), "no asteroid after Start");
+    x.key("ctrl+x");
+    QCOMPARE(d->waitForExit(), 0);
+}
+
+void tst_desktop::onTheScreen_data()
+{
+    // The window manager, the scale, the screen, and where the window's frame is to stand:
+    // at the stored corner (193, 109) scaled, else moved in.
+    QTest::addColumn<QString>("wm");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("atTheStoredCorner");
+    QTest::newRow("1x, room to spare") << ""
+                                       << "1"
+                                       << "800x600x24" << true;
+    QTest::newRow("1.5x on 1366x768") << ""
+                                      << "1.5"
+                                      << "1366x768x24" << false;
+    QTest::newRow("2x on 1920x1080") << ""
+                                     << "2"
+                                     << "1920x1080x24" << false;
+    QTest::newRow("openbox, 1.5x on 1366x768") << "openbox"
+                                               << "1.5"
+                                               << "1366x768x24" << false;
+}
+
+// Qt scales the stored position with the window: where the window fits the screen, its frame
+// stands wholly on it, at the stored corner where that fits, with or without a window manager.
+void tst_desktop::onTheScreen()
+{
+    QFETCH(QString, wm);
+    QFETCH(QString, scale);
+    QFETCH(QString, screen);
+    QFETCH(bool, atTheStoredCorner);
+    xsession::Options o = options(wm, Start::Normal);
+    o.screen = screen.toStdString();
+    std::unique_ptr<Fixture> d;
+    try {
+        d = std::make_unique<Fixture>(o);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    QVERIFY(d->start({"QT_SCALE_FACTOR=" + scale.toStdString()}));
+    const xsession::Desktop& x = d->x();
+    QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active");
+    const auto onScreen = [&] {
+        const xsession::Rect f = x.frameGeometry(d->window());
+        return f.width > 0 && f.x >= 0 && f.y >= 0 && f.x + f.width <= x.width() &&
+               f.y + f.height <= x.height();
+    };
+    QVERIFY2(Fixture::waitFor(onScreen), "the window stands off the screen");
+    QVERIFY2(Fixture::holdsFor(onScreen, 300), "the window moves off the screen");
+    const xsession::Rect f = x.frameGeometry(d->window());
+    const double s = scale.toDouble();
+    if (atTheStoredCorner) {
+        QCOMPARE(f.x, qRound(193 * s));
+        QCOMPARE(f.y, qRound(109 * s));
+    } else {
+        // Moved in as little as needed: to the screen's bottom edge (within a pixel, which a
+        // fractional scale may leave), at the stored column.
+        QCOMPARE(f.x, qRound(193 * s));
+        QVERIFY2(f.y + f.height >= x.height() - 2, qPrintable(QString("bottom at %1").arg(f.y + f.height)));
+    }
     x.key("ctrl+x");
     QCOMPARE(d->waitForExit(), 0);
 }

@@ -14,10 +14,14 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +42,11 @@ protected:
         QMainWindow::changeEvent(event);
         if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
             keepNothingFocused();
+            // By its first activation a window manager has framed the window.
+            if (!framed_) {
+                framed_ = true;
+                form_->KeepOnScreen();
+            }
             form_->Activate();
         }
         if (event->type() == QEvent::WindowStateChange)
@@ -108,6 +117,7 @@ private:
     }
 
     TForm* form_;
+    bool framed_ = false;
     xcb_atom_t netWmState_ = XCB_ATOM_NONE;
     bool beenActive_ = false;
 };
@@ -187,6 +197,7 @@ void TForm::Show()
     // has been seen to stand with its client area, not its frame, at the corner given.
     FixSize();
     window_->move(window_->pos());
+    KeepOnScreen();
     if (!platformReady_) {
         platformReady_ = true;
         // The platform's own window exists from here on.
@@ -269,6 +280,26 @@ void TForm::Resized()
             if (SizeFixed() && !(window_->windowState() & kGrown))
                 window_->resize(window_->minimumSize());
         });
+}
+
+void TForm::KeepOnScreen()
+{
+    if (QGuiApplication::platformName().startsWith("wayland") ||
+        (window_->windowState() & (kGrown | Qt::WindowMinimized)))
+        return;
+    const QRect room = window_->screen()->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    // At a fractional scale Qt rounds the screen, the place and the size to whole pixels each
+    // way: a pixel to spare keeps the window's far edge on the screen.
+    const qreal ratio = window_->devicePixelRatioF();
+    const int spare = ratio == std::floor(ratio) ? 0 : 1;
+    QPoint at = frame.topLeft();
+    if (frame.width() + spare <= room.width())
+        at.setX(std::clamp(at.x(), room.left(), room.right() + 1 - frame.width() - spare));
+    if (frame.height() + spare <= room.height())
+        at.setY(std::clamp(at.y(), room.top(), room.bottom() + 1 - frame.height() - spare));
+    if (at != frame.topLeft())
+        window_->move(at);
 }
 
 void TForm::Close()

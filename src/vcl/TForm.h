@@ -53,6 +53,11 @@ public:
     void FitToState();
     /// What the platform calls when the window's size changed.
     void Resized();
+    /// Qt scales the stored position with the window and never brings a window back onto the
+    /// screen (at 150 % on a 1366x768 screen its bottom stood at 829): where the window fits
+    /// the screen, it is moved wholly onto it, as little as needed. Called as it is shown, and
+    /// once a window manager has framed it.
+    void KeepOnScreen();
 
 private:
     void FixSize();

@@ -65,6 +65,8 @@ public:
     std::string title(WindowId window) const;
     /** The window's place on the screen (without a frame) and size; empty if it has gone. */
     Rect geometry(WindowId window) const;
+    /** The same with the frame the window manager put around it, if any. */
+    Rect frameGeometry(WindowId window) const { return geometry(topLevel(window)); }
     /** Whether the window is mapped and all its ancestors too. */
     bool viewable(WindowId window) const;
     /** The names of the atoms in a property of atoms (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS). */
