@@ -31,6 +31,8 @@ constexpr QSize kClient(285, 425);
 constexpr QSize kOutput(800, 600);
 const char* const kScreen = "900x700x24";
 const char* const kSocket = "krellum-test";
+// The active title bar the report draws for itself where the program draws title bars.
+constexpr xsession::Rgb kReportTitle{0, 0, 128};
 // weston's background, set unlike anything the program draws.
 constexpr xsession::Rgb kBackground{32, 32, 32};
 
@@ -117,13 +119,15 @@ public:
     int waitForExit(int ms = 10000) { return krellum_.waitForExit(ms); }
 
     /** The client area on the screen: the box around the play field's colour, if any. */
-    std::optional<QRect> clientArea() const
+    std::optional<QRect> clientArea() const { return areaOf(Fixture::kField); }
+    /** The box around every pixel of the colour on the screen, if any. */
+    std::optional<QRect> areaOf(xsession::Rgb colour) const
     {
         const xsession::Image screen = x_.grab({0, 0, x_.width(), x_.height()});
         int left = screen.width, top = screen.height, right = -1, bottom = -1;
         for (int y = 0; y < screen.height; ++y)
             for (int x = 0; x < screen.width; ++x)
-                if (screen.at(x, y) == Fixture::kField) {
+                if (screen.at(x, y) == colour) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -463,6 +467,15 @@ void tst_wayland::underGnome()
     const QString keyboardToReport = "wl_keyboard@\\d+\\.enter\\(\\d+, " + report + ",";
     QVERIFY2(Fixture::waitFor([&] { return game.find(keyboardToReport, opened.capturedEnd()).hasMatch(); }),
              "the report does not get the keyboard");
+    // The report's title bar is its own, a classic one with a close button only, and Qt's,
+    // which would offer to minimise and maximise it, is not above it: there the screen shows
+    // something other than the report's face.
+    std::optional<QRect> title;
+    QVERIFY2(Fixture::waitFor([&] { return (title = game.areaOf(kReportTitle)) && title->width() > 100; }),
+             "the report has no title bar of its own");
+    const xsession::Rgb face = game.x().pixel(title->left() + 4, title->bottom() + 12);
+    QVERIFY2(game.x().pixel(title->left() + 4, title->top() - 12) != face,
+             "Qt's title bar is above the report's");
     // A click on the field behind the report, beside the objects' lanes: refused.
     game.click(area->topLeft() + QPoint(Fixture::kBetweenLanes, 60));
     QRegularExpressionMatch pressed;

@@ -1,17 +1,63 @@
 #include "ReportBox.h"
 
+#include "TitleBar.h"
 #include "WindowManagerHints.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <qdrawutil.h>
 
 std::string ReportText(const std::string& message)
 {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";
     return message;
+}
+
+ReportBox::ReportBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                     QWidget* parent)
+    : QMessageBox(icon, title, text, buttons, parent)
+{
+    if (TitleBar::DrawnByTheProgram(parent)) {
+        setContentsMargins(TitleBar::kBorder, TitleBar::kHeight, TitleBar::kBorder, TitleBar::kBorder);
+        titleBar_ = new TitleBar(this);
+    }
+}
+
+void ReportBox::setVisible(bool visible)
+{
+    // Set as it is shown: setting a message box's modality makes its flags anew.
+    if (visible && titleBar_ && !(windowFlags() & Qt::FramelessWindowHint))
+        setWindowFlag(Qt::FramelessWindowHint);
+    QMessageBox::setVisible(visible);
+}
+
+void ReportBox::paintEvent(QPaintEvent* event)
+{
+    QMessageBox::paintEvent(event);
+    // With its own title bar, the report draws its raised frame too.
+    if (titleBar_) {
+        QPainter painter(this);
+        qDrawWinPanel(&painter, rect(), palette());
+    }
+}
+
+void ReportBox::resizeEvent(QResizeEvent* event)
+{
+    QMessageBox::resizeEvent(event);
+    if (titleBar_)
+        titleBar_->setGeometry(TitleBar::kBorder, TitleBar::kBorder, width() - 2 * TitleBar::kBorder,
+                               TitleBar::kHeight - TitleBar::kBorder - 1);
+}
+
+void ReportBox::changeEvent(QEvent* event)
+{
+    QMessageBox::changeEvent(event);
+    if (titleBar_ && event->type() == QEvent::ActivationChange)
+        titleBar_->update();
 }
 
 void ReportBox::showEvent(QShowEvent* event)
