@@ -8,12 +8,15 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -53,6 +56,49 @@ QRect ink(const QImage& image)
             if (image.pixelColor(x, y) != kWindowColour)
                 found |= QRect(x, y, 1, 1);
     return found;
+}
+
+// The window pixel that device pixel d of a picture at the scale shows. Qt puts a widget's
+// edges, and with them each window pixel's, at their scaled positions rounded to device pixels:
+// d shows the last window pixel that begins at or before it.
+int windowPixel(int d, qreal scale)
+{
+    int r = qFloor(d / scale) + 1;
+    while (qRound(r * scale) > d)
+        --r;
+    return r;
+}
+
+// The device pixels of a picture at the scale that a rectangle of window pixels covers.
+QRect onDevice(const QRect& r, qreal scale)
+{
+    return QRect(QPoint(qRound(r.left() * scale), qRound(r.top() * scale)),
+                 QPoint(qRound((r.right() + 1) * scale) - 1, qRound((r.bottom() + 1) * scale) - 1));
+}
+
+// Where, within area (window pixels), the picture at the scale differs from the picture at one
+// device pixel a pixel enlarged by whole pixels: how many device pixels, and the first few.
+QString enlargementDifferences(const QImage& shot, const QImage& one, const QRegion& area, qreal scale)
+{
+    int count = 0;
+    QString first;
+    for (const QRect& r : area) {
+        const QRect covered = onDevice(r, scale) & shot.rect();
+        for (int y = covered.top(); y <= covered.bottom(); ++y)
+            for (int x = covered.left(); x <= covered.right(); ++x) {
+                const QPoint from(windowPixel(x, scale), windowPixel(y, scale));
+                if (!one.rect().contains(from) || shot.pixel(x, y) == one.pixel(from))
+                    continue;
+                if (count++ < 3)
+                    first += QString(" (%1,%2) is %3 for (%4,%5) %6")
+                                 .arg(x)
+                                 .arg(y)
+                                 .arg(shot.pixelColor(x, y).name(), QString::number(from.x()))
+                                 .arg(from.y())
+                                 .arg(one.pixelColor(from).name());
+            }
+    }
+    return count ? QString("%1 device pixels differ:%2").arg(count).arg(first) : QString();
 }
 
 } // namespace
@@ -103,6 +149,8 @@ private slots:
     void grownByTheDesktop_data();
     void grownByTheDesktop();
     void highDensity();
+    void enlarged_data();
+    void enlarged();
 
 private:
     QImage client() const { return form_->ClientHandle()->grab().toImage(); }
@@ -133,6 +181,7 @@ private:
     }
     void compareWithReference(const QImage& image, const QString& name);
     void play(int top1, int top2);
+    void playAWhile();
 
     std::unique_ptr<TForm1> form_;
     CollectedErrors errors_;
@@ -312,7 +361,7 @@ void TestWindow::readyLook()
     compareWithReference(img, "ready");
 }
 
-void TestWindow::playingLook()
+void TestWindow::playAWhile()
 {
     // Some way into a game: 23 seconds, two hits on the asteroid, the planet landed once.
     play(100, 322);
@@ -323,11 +372,16 @@ void TestWindow::playingLook()
         QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(130, 130));
     }
     form_->Timer4->Timer();
+    form_->Image1->SetTop(40);
+    form_->Image2->SetTop(150);
+}
+
+void TestWindow::playingLook()
+{
+    playAWhile();
     QCOMPARE(form_->tid->Text(), std::string("23"));
     QCOMPARE(form_->point->Text(), std::string("2"));
     QCOMPARE(form_->fejl->Text(), std::string("1"));
-    form_->Image1->SetTop(40);
-    form_->Image2->SetTop(150);
     QImage img = client();
     // Opaque pictures whose corners are the window colour, so their squares do not show.
     for (const QPoint& corner : {QPoint(95, 40), QPoint(169, 40), QPoint(95, 114), QPoint(169, 114),
@@ -393,7 +447,10 @@ void TestWindow::labels_data()
 void TestWindow::labels()
 {
     // A label sizes itself to its caption, and in the layout's fonts that is the size the
-    // layout stores; its whole text shows, none of it under the box beside it.
+    // layout stores; its whole text shows, none of it under the box beside it. On a
+    // high-density screen it keeps that size, and its caption is drawn as the font draws it at
+    // the scale, each glyph fitted to whole pixels where it stands; where that is wider than
+    // the label, the glyphs stand closer, no more than it takes to fit.
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QSize, size);
@@ -403,20 +460,44 @@ void TestWindow::labels()
     QCOMPARE(QString::fromStdString(label->Caption()), caption);
     QCOMPARE(label->Handle()->size(), size);
 
-    const QRect drawn = ink(label->Handle()->grab().toImage());
+    const QImage picture = label->Handle()->grab().toImage();
+    const QRect drawn = ink(picture);
     QVERIFY(!drawn.isNull());
-    // The same caption with room to spare: nothing of the text is cut off at the label's edges.
-    QLabel roomy(caption, form_->ClientHandle());
-    roomy.setFont(label->Handle()->font());
-    roomy.setAutoFillBackground(true);
-    roomy.resize(size + QSize(20, 20));
-    QCOMPARE(drawn.size(), ink(roomy.grab().toImage()).size());
+    // Nothing of the text reaches the label's last device pixel, where the label would cut it.
+    QVERIFY2(drawn.right() < picture.width() - 1,
+             qPrintable(QString("the text reaches x %1 of %2").arg(drawn.right()).arg(picture.width())));
+
+    // The caption in the label's font at the scale, drawn with room to spare.
+    const qreal ratio = label->Handle()->devicePixelRatio();
+    QFont large = label->Handle()->font();
+    large.setPointSizeF(large.pixelSize() * ratio * 72 / label->Handle()->logicalDpiY());
+    QImage free(picture.size() + QSize(80, 40), QImage::Format_RGB32);
+    free.fill(kWindowColour);
+    QPainter onFree(&free);
+    onFree.setFont(large);
+    onFree.setPen(label->Handle()->palette().color(label->Handle()->foregroundRole()));
+    onFree.drawText(QPoint(20, 10 + onFree.fontMetrics().ascent()), caption);
+    onFree.end();
+    const QRect freeInk = ink(free);
+    QCOMPARE(drawn.height(), freeInk.height());
+    const qreal overrun =
+        QFontMetricsF(large, label->Handle()).horizontalAdvance(caption) - qFloor(size.width() * ratio);
+    if (overrun <= 0) {
+        QImage shown = picture.copy(drawn);
+        shown.setDevicePixelRatio(1);
+        QCOMPARE(shown, free.copy(freeInk).convertToFormat(shown.format()));
+    } else {
+        QVERIFY2(drawn.width() < freeInk.width() && drawn.width() >= freeInk.width() - qCeil(overrun) - 1,
+                 qPrintable(QString("%1 device pixels wide, %2 with room to spare, %3 too wide for the label")
+                                .arg(drawn.width())
+                                .arg(freeInk.width())
+                                .arg(overrun)));
+    }
 
     if (field.isEmpty())
         return;
     // The picture is in device pixels: on a high-density screen a window pixel is several.
-    const qreal ratio = label->Handle()->devicePixelRatio();
-    const int textEnd = label->Handle()->x() + qCeil((drawn.right() + 1) / ratio) - 1;
+    const int textEnd = label->Handle()->x() + windowPixel(drawn.right(), ratio);
     const QRect box = control(field)->Handle()->geometry();
     QVERIFY2(textEnd < box.left(),
              qPrintable(QString("text ends at x %1, the box begins at %2").arg(textEnd).arg(box.left())));
@@ -880,7 +961,7 @@ void TestWindow::highDensity()
     const qreal ratio = form_->Handle()->devicePixelRatio();
     if (ratio != 2)
         QSKIP("runs with QT_SCALE_FACTOR=2");
-    play(40, 150);
+    playAWhile();
     const QImage img = form_->ClientHandle()->grab().toImage();
     QCOMPARE(img.size(), QSize(570, 850));
     // Each picture pixel becomes a 2 by 2 block of one colour.
@@ -896,6 +977,110 @@ void TestWindow::highDensity()
     QCOMPARE(img.pixelColor(400, 800), light);
     QCOMPARE(img.pixelColor(400, 801), light);
     compareWithReference(img, "playing-2x");
+
+    // The README's picture of the same game on a screen of two device pixels a pixel.
+    if (qEnvironmentVariableIsSet("KRELLUM_WRITE_REFERENCES"))
+        QVERIFY(form_->Handle()->grab().save(KRELLUM_SOURCE_DIR "/docs/playing-2x.png"));
+}
+
+void TestWindow::enlarged_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("situation");    // ready; playing; typing: into a speed box moved into
+                                               // view; menu: the File menu open
+    QTest::addColumn<QStringList>("parts");    // controls by name, or the menu bar, or its File item
+    QTest::addColumn<QMargins>("band");        // how far in from each part's edges it is compared
+                                               // (none: all of it)
+
+    const QMargins frames(2, 3, 3, 3);         // the sunken frame, and a pixel of the face within it
+                                               // where no text comes
+    QTest::newRow("boxes' frames and faces") << "ready" << QStringList{"tid", "point", "fejl", "Memo1"} << frames;
+    QTest::newRow("a box typed into") << "typing" << QStringList{"speed1"} << frames;
+    QTest::newRow("Start: its edge, focus mark and glyph") << "ready" << QStringList{"start"} << QMargins();
+    QTest::newRow("Start disabled: its grey glyph") << "playing" << QStringList{"start"} << QMargins();
+    QTest::newRow("the menu bar's lower edge") << "ready" << QStringList{"menu bar"} << QMargins(0, 0, 0, 2);
+    QTest::newRow("File pressed") << "menu" << QStringList{"File"} << QMargins(2, 2, 2, 1);
+    QTest::newRow("the ground line and the side divider") << "ready" << QStringList{"border", "Bevel1"} << QMargins();
+    QTest::newRow("the falling pictures") << "playing" << QStringList{"Image1", "Image2"} << QMargins();
+    // clang-format on
+}
+
+void TestWindow::enlarged()
+{
+    // On a screen of several device pixels a pixel (QT_SCALE_FACTOR), every frame, line and
+    // picture of the window is the window at one device pixel a pixel enlarged by whole
+    // pixels: lines as thick as the scale makes them, pictures unsmoothed. Only text is drawn
+    // anew at the scale, and the areas compared hold none.
+    const qreal scale = form_->Handle()->devicePixelRatio();
+    if (scale == 1)
+        QSKIP("runs with QT_SCALE_FACTOR above 1");
+    QFETCH(QString, situation);
+    QFETCH(QStringList, parts);
+    QFETCH(QMargins, band);
+    QMenuBar* bar = form_->Handle()->menuBar();
+    if (situation == "playing")
+        playAWhile();
+    if (situation == "typing") {
+        play(40, 150);
+        form_->speed1->SetBounds(100, 200, 49, 21);
+        form_->speed1->Handle()->setFocus();
+        QTest::keyClicks(form_->speed1->Handle(), "42");
+    }
+    if (situation == "menu") {
+        bar->setActiveAction(bar->actions()[0]);
+        QTRY_VERIFY(bar->actions()[0]->menu()->isVisible());
+    }
+    QCoreApplication::processEvents();
+
+    // The window drawn at the screen's scale and at one device pixel a pixel, on a colour it
+    // does not have, so that any pixel left undrawn shows.
+    QMainWindow* w = form_->Handle();
+    const auto drawn = [w](qreal ratio) {
+        QImage picture((QSizeF(w->size()) * ratio).toSize(), QImage::Format_RGB32);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::magenta);
+        w->render(&picture);
+        return picture;
+    };
+    const QImage shot = drawn(scale);
+    const QImage one = drawn(1);
+
+    QRegion area;
+    for (const QString& part : parts) {
+        QRect r;
+        if (part == "menu bar")
+            r = bar->geometry();
+        else if (part == "File")
+            r = bar->actionGeometry(bar->actions()[0]).translated(bar->pos());
+        else
+            r = control(part)->Handle()->geometry().translated(inWindow(0, 0));
+        QRegion compared = r;
+        if (!band.isNull())
+            compared -= r.marginsRemoved(band);
+        if (auto* button = dynamic_cast<TBitBtn*>(control(part))) {
+            // Less the caption, which stands right of the glyph and its gap of 4, the two centred
+            // together, within the edge and the focus mark.
+            const auto* b = static_cast<QPushButton*>(button->Handle());
+            const int glyph = b->iconSize().width();
+            const int left = (b->width() - glyph - 4 - b->fontMetrics().horizontalAdvance(b->text())) / 2;
+            compared -=
+                QRect(r.left() + left + glyph + 1, r.top() + 4, r.width() - left - glyph - 5, r.height() - 8);
+        }
+        area += compared;
+    }
+    area &= QRect(QPoint(0, 0), w->size());
+    const QString differences = enlargementDifferences(shot, one, area, scale);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+
+    // The window at one device pixel a pixel is, in these areas, the one its reference pictures
+    // show.
+    if (situation == "ready" || situation == "playing") {
+        const QImage reference(QStringLiteral(KRELLUM_SOURCE_DIR "/tests/reference/") + situation + ".png");
+        const QImage client = one.copy(QRect(inWindow(0, 0), form_->ClientHandle()->size()));
+        const QString unlike = enlargementDifferences(client, reference.convertToFormat(QImage::Format_RGB32),
+                                                      area.translated(-inWindow(0, 0)), 1);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
+    }
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,16 +1,131 @@
 #include "ClassicStyle.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOption>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 // Panels of as many sizes and palettes as a few forms have; past that the copies start over.
 constexpr size_t kMostPanels = 64;
+
+// Whether the painter puts each pixel of the window on exactly one device pixel.
+bool pixelForPixel(const QPainter* painter)
+{
+    const QTransform device = painter->deviceTransform();
+    return device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+           device.dy() == std::floor(device.dy());
+}
+
+// Whether the classic style's lines come out one pixel a window pixel: it draws them one
+// pixel of its widget's screen thin, also into a picture of another scale (a widget rendered
+// at one device pixel a pixel on a high-density screen).
+bool classicLinesFit(const QPainter* painter)
+{
+    return pixelForPixel(painter) && (!painter->device() || painter->device()->devicePixelRatio() == 1);
+}
+
+// The frames, bevels and marks the classic style draws with lines of one device pixel,
+// whatever the scale.
+bool drawnInDevicePixels(QStyle::PrimitiveElement element)
+{
+    switch (element) {
+    case QStyle::PE_Frame:
+    case QStyle::PE_FrameLineEdit:
+    case QStyle::PE_FrameMenu:
+    case QStyle::PE_FrameFocusRect:
+    case QStyle::PE_FrameDefaultButton:
+    case QStyle::PE_PanelButtonCommand:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What draw paints within rect at one device pixel a pixel, transparent where it paints
+// nothing; with the pen, brush and background of painter if one is given (the focus mark's
+// dots take their colour from the background).
+template <class Draw>
+QImage atOnePixel(const QRect& rect, const QPainter* painter, Draw draw)
+{
+    QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter onPicture(&picture);
+    onPicture.translate(-rect.topLeft());
+    if (painter) {
+        onPicture.setPen(painter->pen());
+        onPicture.setBrush(painter->brush());
+        onPicture.setBrushOrigin(painter->brushOrigin());
+        onPicture.setBackground(painter->background());
+        onPicture.setBackgroundMode(painter->backgroundMode());
+        onPicture.setFont(painter->font());
+        onPicture.setLayoutDirection(painter->layoutDirection());
+    }
+    draw(&onPicture);
+    return picture;
+}
+
+// The device pixel at which each of count + 1 window pixel edges from first falls, rounded as
+// Qt rounds the edges of a widget: a widget and what it draws end on the same device pixels.
+std::vector<int> deviceEdges(qreal scale, qreal offset, int first, int count)
+{
+    std::vector<int> edges(count + 1);
+    for (int i = 0; i <= count; ++i)
+        edges[i] = qRound(scale * (first + i) + offset);
+    return edges;
+}
+
+// The picture (one pixel a window pixel) over rect, each of its pixels covering the device
+// pixels its window pixel covers. Qt's own enlargement leaves out a picture's last row or
+// column where its edge falls halfway between device pixels, and smooths under a style painter.
+void drawEnlarged(QPainter* painter, const QRect& rect, const QImage& picture)
+{
+    if (rect.isEmpty() || picture.size() != rect.size())
+        return;
+    const QTransform device = painter->deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) {
+        // Turned or mirrored: the painter's own enlargement, without smoothing.
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->drawImage(rect, picture);
+        painter->restore();
+        return;
+    }
+    const std::vector<int> xs = deviceEdges(device.m11(), device.dx(), rect.x(), rect.width());
+    const std::vector<int> ys = deviceEdges(device.m22(), device.dy(), rect.y(), rect.height());
+    QImage enlarged(xs.back() - xs.front(), ys.back() - ys.front(), QImage::Format_ARGB32_Premultiplied);
+    if (enlarged.isNull())
+        return;
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<int> column(enlarged.width());
+    for (int i = 0; i < rect.width(); ++i)
+        for (int x = xs[i]; x < xs[i + 1]; ++x)
+            column[x - xs.front()] = i;
+    for (int j = 0; j < rect.height(); ++j) {
+        if (ys[j] == ys[j + 1])
+            continue;
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(j));
+        auto* first = reinterpret_cast<QRgb*>(enlarged.scanLine(ys[j] - ys.front()));
+        for (int x = 0; x < enlarged.width(); ++x)
+            first[x] = from[column[x]];
+        for (int y = ys[j] + 1; y < ys[j + 1]; ++y)
+            std::memcpy(enlarged.scanLine(y - ys.front()), first, enlarged.bytesPerLine());
+    }
+    // Drawn device pixel for device pixel.
+    painter->save();
+    painter->setWorldTransform(QTransform::fromTranslate(xs.front(), ys.front()) * device.inverted() *
+                               painter->worldTransform());
+    painter->drawImage(0, 0, enlarged);
+    painter->restore();
+}
 
 } // namespace
 
@@ -20,35 +135,83 @@ void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                                  const QWidget* widget) const
 {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    // On a screen of a fractional scale, or under a painter turned or scaled, a box may stand
-    // between device pixels, where a copy would not fall on the same pixels as the lines.
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-    const QTransform& world = painter->worldTransform();
-    const bool onWholePixels = ratio == std::floor(ratio) && world.type() <= QTransform::TxTranslate &&
-                               world.dx() == std::floor(world.dx()) && world.dy() == std::floor(world.dy());
-    if (element != PE_PanelLineEdit || !frame || option->rect.isEmpty() || !onWholePixels) {
+    if (element == PE_PanelLineEdit && frame && !option->rect.isEmpty())
+        drawPanel(frame, painter, widget);
+    else if (drawnInDevicePixels(element) && !option->rect.isEmpty() && !classicLinesFit(painter))
+        drawEnlarged(painter, option->rect, atOnePixel(option->rect, painter, [&](QPainter* onPicture) {
+                         QProxyStyle::drawPrimitive(element, option, onPicture, widget);
+                     }));
+    else
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void ClassicStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (option->rect.isEmpty() || classicLinesFit(painter) || !item ||
+        (element != CE_MenuBarEmptyArea && element != CE_MenuBarItem)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
+    // The menu bar's face with the line along its last row, or an item's face with the frame
+    // it has while its menu is open; then the item's caption at the scale, where the classic
+    // style puts it (moved by a pixel while the item is pressed).
+    QStyleOptionMenuItem face = *item;
+    face.text.clear();
+    face.icon = QIcon();
+    drawEnlarged(painter, option->rect, atOnePixel(option->rect, painter, [&](QPainter* onPicture) {
+                     QProxyStyle::drawControl(element, &face, onPicture, widget);
+                 }));
+    if (element == CE_MenuBarItem) {
+        QStyleOptionMenuItem caption = *item;
+        if ((item->state & State_Selected) && (item->state & State_Sunken))
+            caption.rect.translate(proxy()->pixelMetric(PM_ButtonShiftHorizontal, item, widget),
+                                   proxy()->pixelMetric(PM_ButtonShiftVertical, item, widget));
+        QCommonStyle::drawControl(element, &caption, painter, widget);
+    }
+}
+
+void ClassicStyle::drawItemPixmap(QPainter* painter, const QRect& rect, int alignment,
+                                  const QPixmap& pixmap) const
+{
+    // A picture made for the scale (of a ratio of its own) is drawn as it is.
+    if (pixmap.isNull() || pixmap.devicePixelRatio() != 1 || pixelForPixel(painter)) {
+        QProxyStyle::drawItemPixmap(painter, rect, alignment, pixmap);
+        return;
+    }
+    const QRect aligned =
+        alignedRect(QGuiApplication::layoutDirection(), Qt::Alignment(alignment), pixmap.size(), rect);
+    const QRect shown = aligned.intersected(rect);
+    const QImage picture = pixmap.toImage();
+    drawEnlarged(painter, shown,
+                 shown == aligned ? picture : picture.copy(shown.translated(-aligned.topLeft())));
+}
+
+void ClassicStyle::drawPanel(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const
+{
     // Everything the panel's pixels depend on; the palette's key changes with any of its
     // colours, the colour group with the box's state.
-    const PanelKey key{
-        option->rect.width(),    option->rect.height(),      ratio,
-        unsigned(option->state), option->palette.cacheKey(), int(option->palette.currentColorGroup()),
-        frame->lineWidth,        frame->midLineWidth,        unsigned(frame->features)};
+    const PanelKey key{frame->rect.width(),
+                       frame->rect.height(),
+                       unsigned(frame->state),
+                       frame->palette.cacheKey(),
+                       int(frame->palette.currentColorGroup()),
+                       frame->lineWidth,
+                       frame->midLineWidth,
+                       unsigned(frame->features)};
     auto found = panels_.find(key);
     if (found == panels_.end()) {
         if (panels_.size() >= kMostPanels)
             panels_.clear();
-        QPixmap panel((QSizeF(option->rect.size()) * ratio).toSize());
-        panel.setDevicePixelRatio(ratio);
-        panel.fill(Qt::transparent);
-        QPainter onPanel(&panel);
-        QStyleOptionFrame atOrigin = *frame;
-        atOrigin.rect.moveTo(0, 0);
-        QProxyStyle::drawPrimitive(element, &atOrigin, &onPanel, widget);
-        onPanel.end();
+        // Drawn from the style's palette alone, so that a copy fits any painter.
+        const QImage panel = atOnePixel(frame->rect, nullptr, [&](QPainter* onPanel) {
+            QProxyStyle::drawPrimitive(PE_PanelLineEdit, frame, onPanel, widget);
+        });
         found = panels_.emplace(key, panel).first;
     }
-    painter->drawPixmap(option->rect.topLeft(), found->second);
+    if (pixelForPixel(painter))
+        painter->drawImage(frame->rect.topLeft(), found->second);
+    else
+        drawEnlarged(painter, frame->rect, found->second);
 }

@@ -48,8 +48,11 @@ protected:
             y += style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this);
         }
         if (!glyph.isEmpty()) {
-            const QPixmap pixmap = icon().pixmap(glyph, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-            p.drawPixmap(x, y + (height() - glyph.height()) / 2, pixmap);
+            // The glyph as drawn, one pixel a window pixel, for the style to enlarge by whole
+            // pixels on a high-density screen as it does the other pictures.
+            const QPixmap pixmap = icon().pixmap(glyph, 1.0, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+            p.drawItemPixmap(QRect(QPoint(x, y + (height() - glyph.height()) / 2), glyph), Qt::AlignCenter,
+                             pixmap);
             x += glyph.width() + gap;
         }
         p.drawItemText(QRect(x, y, textWidth, height()),

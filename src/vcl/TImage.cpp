@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QWidget>
 
 namespace {
@@ -26,8 +27,9 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        // No smoothing: on a high-density screen the picture grows by whole pixels.
-        QPainter(this).drawPixmap(0, 0, picture);
+        // Through the style, which on a high-density screen enlarges it by whole pixels.
+        QPainter p(this);
+        style()->drawItemPixmap(&p, rect(), Qt::AlignLeft | Qt::AlignTop, picture);
     }
 
     // Only the left button makes a click; the others neither start nor cancel one.

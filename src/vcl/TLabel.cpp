@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QtMath>
 
 namespace {
@@ -32,6 +33,16 @@ QFont captionFont(QFont font)
     return font;
 }
 
+// The font at scale times its size.
+QFont scaledFont(QFont font, qreal scale, const QPaintDevice* device)
+{
+    if (font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * scale * 72 / device->logicalDpiY());
+    else
+        font.setPointSizeF(font.pointSizeF() * scale);
+    return font;
+}
+
 // A label in the form's colour over whatever lies beneath it. It fills its background itself
 // rather than through Qt's automatic fill: Qt counts a self-filling widget as opaque and works
 // out anew, after every move of a sibling (each tick), the region its opaque children cover.
@@ -39,8 +50,39 @@ class CaptionBox : public QLabel {
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        QPainter(this).fillRect(event->rect(), palette().brush(backgroundRole()));
-        QLabel::paintEvent(event);
+        QPainter p(this);
+        p.fillRect(event->rect(), palette().brush(backgroundRole()));
+        const QTransform device = p.deviceTransform();
+        if (device.type() <= QTransform::TxTranslate || device.type() > QTransform::TxScale ||
+            device.m11() != device.m22()) {
+            p.end();
+            QLabel::paintEvent(event);
+            return;
+        }
+        // On a high-density screen Qt lays a caption out in the font at its own size, where
+        // the glyphs are fitted to whole pixels, and enlarges the layout; the glyphs drawn at the
+        // larger size no longer fill the places fitted for them (a colon stands off its word).
+        // Here the caption is laid out and drawn in device pixels, in the font at the larger
+        // size. Fitted at a larger size, this font's glyphs are wider for their size than at
+        // the layout's (whose sizes the labels store), so where the caption would overrun its
+        // label its glyphs stand evenly closer, by what it takes to fit. The room is the whole
+        // device pixels within the label's size, wherever the label stands between them.
+        const qreal scale = device.m11();
+        const QSize room(qFloor(width() * scale), qFloor(height() * scale));
+        QFont large = scaledFont(font(), scale, this);
+        const qreal overrun = QFontMetricsF(large, this).horizontalAdvance(text()) - room.width();
+        if (overrun > 0 && !text().isEmpty())
+            large.setLetterSpacing(QFont::AbsoluteSpacing, -overrun / text().size());
+        p.scale(1 / scale, 1 / scale);
+        p.setFont(large);
+        int flags = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (buddy()) {
+            flags |= Qt::TextShowMnemonic;
+            if (!style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this))
+                flags |= Qt::TextHideMnemonic;
+        }
+        style()->drawItemText(&p, QRect(QPoint(0, 0), room), flags, palette(), isEnabled(), text(),
+                              foregroundRole());
     }
 };
 
