@@ -27,6 +27,11 @@ TForm* activeForm = nullptr;
 // The states in which the desktop, not the form, sets the window's size.
 constexpr Qt::WindowStates kGrown = Qt::WindowMaximized | Qt::WindowFullScreen;
 
+// A Wayland compositor that sends a grown window's size anew once the size is freed (weston)
+// does so at once; one that has not within this time (sway, KDE's) will not, and is asked
+// again for the state.
+constexpr int kCompositorAnswers = 1000;
+
 } // namespace
 
 TForm::TForm(TComponent* owner)
@@ -117,8 +122,16 @@ void TForm::Show()
             // while the size can still be freed.
             QObject::connect(window_->windowHandle(), &QWindow::windowStateChanged, window_.get(),
                              [this](Qt::WindowState state) {
-                                 if ((state & kGrown) && SizeFixed())
-                                     FreeSize();
+                                 if (!(state & kGrown) || !SizeFixed())
+                                     return;
+                                 // A window already shown has been answered with the fixed
+                                 // size by now, as the state came with a configure.
+                                 const bool answered = window_->windowHandle()->isExposed();
+                                 FreeSize();
+                                 if (answered)
+                                     QTimer::singleShot(kCompositorAnswers, window_.get(), [this, state] {
+                                         AskAgainIfKept((Qt::WindowStates(state) & kGrown).toInt());
+                                     });
                              });
         }
     }
@@ -155,30 +168,52 @@ bool TForm::SizeFixed() const
 void TForm::FitToState()
 {
     const Qt::WindowStates grown = window_->windowState() & kGrown;
-    if (grown && SizeFixed()) {
+    if (grown) {
         // The desktop maximised a window that offers no maximise button (a start maximised
         // on request), or made it full screen: the client area grows in the form's colour,
-        // the components keep their places.
-        FreeSize();
-        // A desktop that kept the fixed size when it maximised is asked once more, now that
-        // the size is free.
-        QTimer::singleShot(0, window_.get(), [this, grown] {
-            if ((window_->windowState() & kGrown) != grown || window_->width() > window_->minimumWidth())
-                return;
-            reasking_ = true;
-            window_->setWindowState(window_->windowState() & ~grown);
-            window_->setWindowState(window_->windowState() | grown);
-        });
-    } else if (!grown && !SizeFixed() && !reasking_) {
+        // the components keep their places. Where the size was still fixed as the state came,
+        // the desktop may have been answered with the fixed size.
+        if (SizeFixed()) {
+            FreeSize();
+            const bool wayland = QGuiApplication::platformName().startsWith("wayland");
+            QTimer::singleShot(wayland ? kCompositorAnswers : 0, window_.get(),
+                               [this, grown] { AskAgainIfKept(grown.toInt()); });
+        }
+    } else if (reasking_ && !askedAgain_) {
+        // The desktop has left the state as asked: now it is asked for it again.
+        askedAgain_ = true;
+        window_->setWindowState(window_->windowState() | Qt::WindowStates::fromInt(reasking_));
+    } else if (!reasking_ && !SizeFixed()) {
         FixSize();
     }
 }
 
+void TForm::AskAgainIfKept(int asked)
+{
+    const Qt::WindowStates grown = Qt::WindowStates::fromInt(asked);
+    // A desktop that kept the fixed size as it grew the window is asked once more, now that
+    // the size is free. (On Wayland Qt 6.4 acknowledges the new state's size, cut to the fixed
+    // one, before the form hears of the state: a compositor that makes a shown window full
+    // screen, as KDE's and sway do, left it in a corner of a black screen.)
+    if (reasking_ || (window_->windowState() & kGrown) != grown || window_->width() > window_->minimumWidth())
+        return;
+    reasking_ = asked;
+    window_->setWindowState(window_->windowState() & ~grown);
+    // On X both requests go at once. Qt sends a Wayland compositor nothing for a state it
+    // believes the window has already, so there the state is asked for again once the
+    // compositor has left it.
+    askedAgain_ = !QGuiApplication::platformName().startsWith("wayland");
+    if (askedAgain_)
+        window_->setWindowState(window_->windowState() | grown);
+}
+
 void TForm::Resized()
 {
-    // The desktop has given the maximised size: a later restore is the user's.
-    if (reasking_ && window_->width() > window_->minimumWidth())
-        reasking_ = false;
+    // The desktop has given the grown size: a later restore is the user's.
+    if (reasking_ && window_->width() > window_->minimumWidth()) {
+        reasking_ = 0;
+        askedAgain_ = false;
+    }
     // With no window manager to keep the size, another program can resize the window outright
     // (XResizeWindow): the window takes its fixed size back, once the platform is done with
     // this resize.

@@ -60,6 +60,7 @@ public:
     void KeepOnScreen();
 
 private:
+    void AskAgainIfKept(int grown);
     void FixSize();
     void FreeSize();
     bool SizeFixed() const;
@@ -71,6 +72,9 @@ private:
     TNotifyEvent onActivate_;
     // The platform's window is made and watched once, when the form is first shown.
     bool platformReady_ = false;
-    // Maximised by the desktop and asked again; the answer is still to come.
-    bool reasking_ = false;
+    // Grown by the desktop at the fixed size and asked again for that state; the answer is
+    // still to come. Asked again: the request to enter it again has gone.
+    // (Qt's window states, as a number: the header keeps out of Qt's.)
+    int reasking_ = 0;
+    bool askedAgain_ = false;
 };
