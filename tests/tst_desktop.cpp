@@ -150,7 +150,13 @@ std::unique_ptr<Fixture> tst_desktop::started(const QString& wm, Start start)
         return nullptr;
     }
     if (!d->start()) {
-        qWarning("no window appeared; the program wrote:\n%s", d->log().constData());
+        // The fixture goes before the test is marked failed: what the screen showed is kept here.
+        const QString name = QString("%1-%2-start.png")
+                                 .arg(QTest::currentTestFunction(), QTest::currentDataTag())
+                                 .replace(QRegularExpression("[^A-Za-z0-9.]+"), "-");
+        d->saveScreen(name);
+        qWarning("no window appeared (the program %s; screen saved as %s); it wrote:\n%s",
+                 d->running() ? "still runs" : "has ended", qPrintable(name), d->log().constData());
         return nullptr;
     }
     return d;
@@ -181,7 +187,13 @@ void tst_desktop::play()
     QVERIFY(d);
     const xsession::Desktop& x = d->x();
     const Fixture::WindowId window = d->window();
-    const auto oneWindow = [&] { return d->windows().size() == 1; };
+    // No report shown: a closed report's window may still stand unmapped under the root for
+    // a moment before the program destroys it.
+    const auto oneWindow = [&] {
+        const std::vector<Fixture::WindowId> all = d->windows();
+        return std::none_of(all.begin(), all.end(),
+                            [&](Fixture::WindowId w) { return w != window && x.viewable(w); });
+    };
 
     QCOMPARE(QString::fromStdString(x.title(window)), QString("Krellum"));
     QVERIFY2(hasFramedIcon(x.values(window, "_NET_WM_ICON")), "no 32x32 icon with the globe's red frame");
@@ -234,6 +246,8 @@ void tst_desktop::play()
                             noResizeOffered(x.values(window, "_MOTIF_WM_HINTS"));
                  }),
                  "brought back, the window is not fixed at its size");
+        // The keys that follow go to the window once the desktop has made it active again.
+        QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "brought back, the window is not active");
     }
 
     // A game started with the mouse: both objects fall, their ticks finding readable speeds.
@@ -279,7 +293,10 @@ void tst_desktop::play()
              "a click reached the window behind the report");
 
     x.key("Return");
-    QVERIFY2(Fixture::waitFor(oneWindow), "the report is still open after OK");
+    // Gone, not just unmapped: the window manager moves a closed report's window back to the
+    // root first, and a look at the tree in the middle of that can miss it.
+    QVERIFY2(Fixture::waitFor([&] { return oneWindow() && x.geometry(report).width == 0; }),
+             "the report is still open after OK");
     QVERIFY2(Fixture::waitFor([&] { return d->isActive(); }), "the window is not active after OK");
     // The field still reads "a": its next ticks fail again, but the fault is not reported again.
     QVERIFY2(d->whileMoving(Fixture::kPlanetLane, 3, [&] { return oneWindow() && d->asteroidTop() == held; }),
