@@ -256,6 +256,20 @@ private:
     xsession::Program bus_, compositor_, krellum_;
 };
 
+// A private X server with a screen of the size given, for a compositor to run nested on; null,
+// with what the servers said, if it cannot be started.
+std::unique_ptr<xsession::Session> newSession(const char* screen)
+{
+    try {
+        xsession::Options options;
+        options.screen = screen;
+        return std::make_unique<xsession::Session>(options);
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        return nullptr;
+    }
+}
+
 } // namespace
 
 class tst_wayland : public QObject {
@@ -283,13 +297,8 @@ private:
 
 void tst_wayland::initTestCase()
 {
-    try {
-        xsession::Options options;
-        options.screen = kScreen;
-        session_ = std::make_unique<xsession::Session>(options);
-    } catch (const std::exception& e) {
-        QFAIL(e.what());
-    }
+    session_ = newSession(kScreen);
+    QVERIFY(session_);
     game_ = std::make_unique<WaylandGame>(*session_);
     QVERIFY2(game_->startWeston(), "weston did not start");
     QVERIFY(game_->startKrellum());
@@ -407,14 +416,8 @@ void tst_wayland::ctrlXEnds()
 // as maximised, and plays.
 void tst_wayland::fullScreenByTheCompositor()
 {
-    std::unique_ptr<xsession::Session> session;
-    try {
-        xsession::Options options;
-        options.screen = kScreen;
-        session = std::make_unique<xsession::Session>(options);
-    } catch (const std::exception& e) {
-        QFAIL(e.what());
-    }
+    const std::unique_ptr<xsession::Session> session = newSession(kScreen);
+    QVERIFY(session);
     WaylandGame game(*session);
     QVERIFY2(game.startWeston(true), "weston's kiosk shell did not start");
     QVERIFY(game.startKrellum());
@@ -437,14 +440,8 @@ void tst_wayland::fullScreenByTheCompositor()
 void tst_wayland::underGnome()
 {
     constexpr QSize output(1000, 740);
-    std::unique_ptr<xsession::Session> session;
-    try {
-        xsession::Options options;
-        options.screen = "1200x900x24";
-        session = std::make_unique<xsession::Session>(options);
-    } catch (const std::exception& e) {
-        QFAIL(e.what());
-    }
+    const std::unique_ptr<xsession::Session> session = newSession("1200x900x24");
+    QVERIFY(session);
     WaylandGame game(*session);
     QVERIFY2(game.startMutter(output), "mutter did not start");
     QVERIFY(game.startKrellum());
@@ -527,14 +524,8 @@ void tst_wayland::underGnome()
 // X stands on a US keyboard end the program all the same.
 void tst_wayland::shortcutUnderRussianLayout()
 {
-    std::unique_ptr<xsession::Session> session;
-    try {
-        xsession::Options options;
-        options.screen = kScreen;
-        session = std::make_unique<xsession::Session>(options);
-    } catch (const std::exception& e) {
-        QFAIL(e.what());
-    }
+    const std::unique_ptr<xsession::Session> session = newSession(kScreen);
+    QVERIFY(session);
     // weston's X11 back end takes the X server's keymap, whatever its settings say.
     const pid_t set = xsession::spawn({"setxkbmap", "-layout", "ru"}, session->environment());
     QCOMPARE(xsession::waitForExit(set, 10000), 0);
