@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QStyle>
 
+#include <csignal>
 #include <cstdio>
 
 struct TApplication::Report {
@@ -39,6 +40,28 @@ TApplication* const theApplication = new TApplication;
     std::fflush(nullptr);
     LeakCheckNow();
     std::_Exit(status);
+}
+
+// A write to a connection whose far end has gone (the X server ended, or the connection killed,
+// while the program draws) raises SIGPIPE, which by default ends the program at once, before
+// the platform can tell the player the display is lost and end it with status 1. Caught by a
+// handler that does nothing, the signal leaves the write to fail with EPIPE, and the platform
+// learns of the loss from it as it does from a read. A caught signal, unlike an ignored one, is
+// back to its default in any program started from here. A disposition the program was started
+// with, ignored or caught, is left as it is.
+void writeFails(int) {}
+
+void letWritesToALostConnectionFail()
+{
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+        current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {};
+    action.sa_handler = &writeFails;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 } // namespace
@@ -69,6 +92,7 @@ void TApplication::Initialize(int& argc, char** argv)
 {
     if (!QApplication::instance()) {
         SetPlatformDefaults();
+        letWritesToALostConnectionFail();
         PlatformStart start(argc, argv);
         ownApp_ = std::make_unique<QApplication>(argc, argv);
         start.Made();
