@@ -54,11 +54,16 @@ public:
     }
 
     /** Starts the program on the session's display, with the session's environment and the
-        variables given; true once its one window is shown. */
+        variables given ("NAME=value", each in place of the session's own of that name); true
+        once its one window is shown. */
     bool start(const std::vector<std::string>& variables = {})
     {
         std::vector<std::string> env = session_.environment();
-        env.insert(env.end(), variables.begin(), variables.end());
+        for (const std::string& variable : variables) {
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            std::erase_if(env, [&](const std::string& kv) { return kv.starts_with(name); });
+            env.push_back(variable);
+        }
         if (!program_.start({program().toStdString()}, env, logPath()))
             return false;
         // The window is in the tree from its creation, before its title and icon are set;
