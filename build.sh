@@ -25,8 +25,8 @@ test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev weston qt6-wayland li
 # GNOME's compositor, mutter, and the desktop test sets keyboard layouts with setxkbmap.
 test_packages+=(xclip mutter x11-xkb-utils)
 
-# A package counts as there once dpkg has unpacked it whole: one that another apt run is still
-# configuring (half-configured, or its triggers pending) is installed, not missing.
+# A package counts as there once dpkg has configured it or is configuring it: one that another
+# apt run has half-configured, or whose triggers are pending, is installed, not missing.
 package_present() {
     case "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" in
     "install ok installed" | "install ok triggers-pending" | "install ok triggers-awaited" | \

@@ -60,6 +60,8 @@ public:
     {
         std::vector<std::string> env = session_.environment();
         for (const std::string& variable : variables) {
+            if (variable.find('=') == std::string::npos)
+                continue;
             const std::string name = variable.substr(0, variable.find('=') + 1);
             std::erase_if(env, [&](const std::string& kv) { return kv.starts_with(name); });
             env.push_back(variable);

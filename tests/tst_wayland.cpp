@@ -492,8 +492,24 @@ void tst_wayland::underGnome()
             last = next;
         return last.captured(1);
     };
+    // mutter gave the window behind the keyboard, which is what this checks the report for.
+    QVERIFY2(Fixture::waitFor([&] {
+                 return game.find("wl_keyboard@\\d+\\.enter\\(\\d+, " + main + ",", opened.capturedEnd())
+                     .hasMatch();
+             }),
+             "the click behind the report did not give the window the keyboard");
     QVERIFY2(Fixture::waitFor([&] { return lastKeyboardEnter() != main; }),
              "after a click behind the report, the keyboard does not come back to it");
+    // Shown anew once, not over and over.
+    const auto reshown = [&] {
+        int count = 0;
+        for (QRegularExpressionMatch next = game.find("\\.set_parent\\(", pressed.capturedEnd());
+             next.hasMatch(); next = game.find("\\.set_parent\\(", next.capturedEnd()))
+            ++count;
+        return count;
+    };
+    QVERIFY2(Fixture::holdsFor([&] { return reshown() <= 1 && lastKeyboardEnter() != main; }, 1000),
+             "the report is shown again and again, or loses the keyboard");
     QRegularExpressionMatch shown = opened;
     for (QRegularExpressionMatch next = shown; next.hasMatch();
          next = game.find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)", next.capturedEnd()))

@@ -66,7 +66,8 @@ void WhenHandlersReturn(void (*work)())
 
 ReportOnce& ToldFaults()
 {
-    // Never destroyed: components go at the program's end, after any static would.
+    // Never destroyed: a component may go as late as the program's end (a test's form, the
+    // application itself), after a static destroyed before it.
     static ReportOnce* const told = new ReportOnce;
     return *told;
 }

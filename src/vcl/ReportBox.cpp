@@ -76,18 +76,19 @@ void ReportBox::takeTheKeysBack(QWindow* focused)
 {
     // GNOME's and KDE's compositors give the keyboard to the window behind the report when it
     // is clicked, refused as the click is; Qt then drops every key to that blocked window, and
-    // Return, Escape and Space would do nothing until the mouse clicked OK. The report takes
-    // the keyboard back.
-    if (!focused || !isVisible() || focused == windowHandle())
+    // Return, Escape and Space would do nothing until the mouse clicked OK. (Qt's X platform
+    // hands such a focus on to the modal window itself.)
+    if (focused == windowHandle())
+        reshowing_ = false;
+    if (!focused || focused == windowHandle() || !isVisible() || reshowing_ ||
+        !QGuiApplication::platformName().startsWith("wayland"))
         return;
-    if (!QGuiApplication::platformName().startsWith("wayland")) {
-        activateWindow();
-        return;
-    }
     // A Wayland compositor activates a window only for a token that carries the serial of the
     // press that asked for it, and Qt 6.4 asks with its latest event's, the release: GNOME's
     // refuses it. A window newly shown is given the keyboard, so the report is shown anew, once
-    // this change of focus is done.
+    // this change of focus is done; and not again before it has had the keyboard, which while
+    // it is away may go to the window behind.
+    reshowing_ = true;
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && QGuiApplication::focusWindow() != windowHandle()) {
             hide();

@@ -31,5 +31,6 @@ private:
     void takeTheKeysBack(QWindow* focused);
 
     bool keepingTheKeys_ = false;
+    bool reshowing_ = false;
     class TitleBar* titleBar_ = nullptr;
 };

@@ -167,6 +167,9 @@ bool TForm::SizeFixed() const
 
 void TForm::FitToState()
 {
+    // The form's own requests change the state at once, before the desktop has answered.
+    if (requesting_)
+        return;
     const Qt::WindowStates grown = window_->windowState() & kGrown;
     if (grown) {
         // The desktop maximised a window that offers no maximise button (a start maximised
@@ -182,7 +185,7 @@ void TForm::FitToState()
     } else if (reasking_ && !askedAgain_) {
         // The desktop has left the state as asked: now it is asked for it again.
         askedAgain_ = true;
-        window_->setWindowState(window_->windowState() | Qt::WindowStates::fromInt(reasking_));
+        Request((window_->windowState() | Qt::WindowStates::fromInt(reasking_)).toInt());
     } else if (!reasking_ && !SizeFixed()) {
         FixSize();
     }
@@ -198,13 +201,20 @@ void TForm::AskAgainIfKept(int asked)
     if (reasking_ || (window_->windowState() & kGrown) != grown || window_->width() > window_->minimumWidth())
         return;
     reasking_ = asked;
-    window_->setWindowState(window_->windowState() & ~grown);
     // On X both requests go at once. Qt sends a Wayland compositor nothing for a state it
-    // believes the window has already, so there the state is asked for again once the
-    // compositor has left it.
+    // believes the window still has (the compositor has not answered the first request yet);
+    // the window's own state is grown again all the same, so that the compositor's leaving it
+    // is heard, and then the state is asked for again.
     askedAgain_ = !QGuiApplication::platformName().startsWith("wayland");
-    if (askedAgain_)
-        window_->setWindowState(window_->windowState() | grown);
+    Request((window_->windowState() & ~grown).toInt());
+    Request((window_->windowState() | grown).toInt());
+}
+
+void TForm::Request(int states)
+{
+    requesting_ = true;
+    window_->setWindowState(Qt::WindowStates::fromInt(states));
+    requesting_ = false;
 }
 
 void TForm::Resized()
@@ -216,12 +226,17 @@ void TForm::Resized()
     }
     // With no window manager to keep the size, another program can resize the window outright
     // (XResizeWindow): the window takes its fixed size back, once the platform is done with
-    // this resize.
-    if (SizeFixed() && !(window_->windowState() & kGrown) && window_->size() != window_->minimumSize())
+    // this resize. Once only until it has its size again: a window manager that imposes a size
+    // of its own is not fought.
+    if (window_->size() == window_->minimumSize())
+        takingSizeBack_ = false;
+    else if (SizeFixed() && !(window_->windowState() & kGrown) && !takingSizeBack_) {
+        takingSizeBack_ = true;
         QTimer::singleShot(0, window_.get(), [this] {
             if (SizeFixed() && !(window_->windowState() & kGrown))
                 window_->resize(window_->minimumSize());
         });
+    }
 }
 
 void TForm::KeepOnScreen()

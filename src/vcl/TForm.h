@@ -61,6 +61,8 @@ public:
 
 private:
     void AskAgainIfKept(int grown);
+    /// Sets the window's states (Qt's, as a number), not taken for the desktop's answer.
+    void Request(int states);
     void FixSize();
     void FreeSize();
     bool SizeFixed() const;
@@ -77,4 +79,7 @@ private:
     // (Qt's window states, as a number: the header keeps out of Qt's.)
     int reasking_ = 0;
     bool askedAgain_ = false;
+    bool requesting_ = false;
+    // Resized back once after another program's resize; not again until it has its size.
+    bool takingSizeBack_ = false;
 };
