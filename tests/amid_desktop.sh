@@ -26,7 +26,17 @@ mkdir "$session/home" "$session/tmp"
 XDG_RUNTIME_DIR="$session/runtime" HOME="$session/home" weston --backend=headless-backend.so \
     --socket=wayland-0 --idle-time=0 >"$session/weston.log" 2>&1 &
 pids+=($!)
-bus="unix:path=$session/runtime/bus"
+# A D-Bus address writes bytes other than letters, digits and -_/. as %XX.
+escaped=""
+path="$session/runtime/bus"
+for ((i = 0; i < ${#path}; i++)); do
+    c=${path:i:1}
+    case $c in
+    [A-Za-z0-9_/.-]) escaped+=$c ;;
+    *) escaped+=$(printf '%%%02X' "'$c") ;;
+    esac
+done
+bus="unix:path=$escaped"
 dbus-daemon --session --nofork --address="$bus" >"$session/bus.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do

@@ -19,6 +19,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -35,6 +38,23 @@ const char* const kSocket = "krellum-test";
 constexpr xsession::Rgb kReportTitle{0, 0, 128};
 // weston's background, set unlike anything the program draws.
 constexpr xsession::Rgb kBackground{32, 32, 32};
+
+// A value in a D-Bus address: bytes other than letters, digits and -_/. are written %XX, so a
+// TMPDIR with a space, comma or semicolon still names its folder.
+std::string busAddressValue(const std::string& value)
+{
+    std::string out;
+    for (const unsigned char c : value) {
+        if (std::isalnum(c) || std::strchr("-_/.", c)) {
+            out += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 class WaylandGame {
 public:
@@ -85,12 +105,13 @@ public:
     {
         const std::string bus = session_.runtime() + "/bus";
         std::vector<std::string> env = session_.environment();
-        if (!bus_.start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus}, env,
+        const std::string address = "unix:path=" + busAddressValue(bus);
+        if (!bus_.start({"dbus-daemon", "--session", "--nofork", "--address=" + address}, env,
                         path("bus.log")) ||
             !Fixture::waitFor([&] { return QFile::exists(QString::fromStdString(bus)); }))
             return false;
         // Its settings from GLib's defaults, in memory: no settings service is started for it.
-        env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus, "GSETTINGS_BACKEND=memory",
+        env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + address, "GSETTINGS_BACKEND=memory",
                                "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(output.width()) + "x" +
                                    std::to_string(output.height())});
         const bool started = compositor_.start(
