@@ -3,6 +3,7 @@
 // failure. With no desktop to open the window on, the program says so in one sentence and ends
 // with status 1, whichever platform was asked for. The settings it makes for the platform
 // leave the user's own in force.
+#include "Session.h"
 #include "vcl/TApplication.h"
 
 #include <QtTest>
@@ -30,11 +31,13 @@ QProcess* withoutDisplay(QObject* parent)
     auto* process = new QProcess(parent);
     const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment environment;
-    for (const char* name : {"PATH", "HOME", "USER", "LOGNAME", "TMPDIR", "XDG_RUNTIME_DIR", "ASAN_OPTIONS",
-                             "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    for (const std::string& variable : xsession::cleanEnvironment()) {
+        const QString kv = QString::fromStdString(variable);
+        environment.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    }
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR"})
         if (ours.contains(name))
             environment.insert(name, ours.value(name));
-    environment.insert("LANG", "C.UTF-8");
     process->setProcessEnvironment(environment);
     return process;
 }

@@ -1,6 +1,6 @@
 #include "FormWindow.h"
 
-#include "LatinShortcuts.h"
+#include "MenuShortcuts.h"
 #include "WindowManagerHints.h"
 
 #include <QAction>

@@ -49,8 +49,7 @@ void ReportBox::resizeEvent(QResizeEvent* event)
 {
     QMessageBox::resizeEvent(event);
     if (titleBar_)
-        titleBar_->setGeometry(TitleBar::kBorder, TitleBar::kBorder, width() - 2 * TitleBar::kBorder,
-                               TitleBar::kHeight - TitleBar::kBorder - 1);
+        titleBar_->FitToWindow();
 }
 
 void ReportBox::changeEvent(QEvent* event)

@@ -1,30 +1,11 @@
 #include "TEdit.h"
 
-#include <QAction>
+#include "MenuShortcuts.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace {
-
-bool hasShortcut(const QList<QAction*>& actions, const QKeySequence& pressed)
-{
-    for (const QAction* action : actions)
-        if ((action->isEnabled() && action->shortcut() == pressed) ||
-            (action->menu() && hasShortcut(action->menu()->actions(), pressed)))
-            return true;
-    return false;
-}
-
-bool isMenuShortcut(const QWidget* widget, const QKeyEvent* key)
-{
-    const QKeySequence pressed(key->keyCombination());
-    for (const QMenuBar* bar : widget->window()->findChildren<QMenuBar*>())
-        if (hasShortcut(bar->actions(), pressed))
-            return true;
-    return false;
-}
 
 class EditBox : public QLineEdit {
 protected:
@@ -32,7 +13,7 @@ protected:
     {
         // A line edit claims Ctrl+X and the other editing keys before the menu sees them.
         if (event->type() == QEvent::ShortcutOverride &&
-            isMenuShortcut(this, static_cast<QKeyEvent*>(event))) {
+            MenuActionFor(window(), QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()))) {
             event->ignore();
             return true;
         }

@@ -122,16 +122,11 @@ void TForm::Show()
             // while the size can still be freed.
             QObject::connect(window_->windowHandle(), &QWindow::windowStateChanged, window_.get(),
                              [this](Qt::WindowState state) {
-                                 if (!(state & kGrown) || !SizeFixed())
-                                     return;
                                  // A window already shown has been answered with the fixed
                                  // size by now, as the state came with a configure.
-                                 const bool answered = window_->windowHandle()->isExposed();
-                                 FreeSize();
-                                 if (answered)
-                                     QTimer::singleShot(kCompositorAnswers, window_.get(), [this, state] {
-                                         AskAgainIfKept((Qt::WindowStates(state) & kGrown).toInt());
-                                     });
+                                 if ((state & kGrown) && SizeFixed())
+                                     FreeGrownSize((Qt::WindowStates(state) & kGrown).toInt(),
+                                                   window_->windowHandle()->isExposed());
                              });
         }
     }
@@ -176,12 +171,8 @@ void TForm::FitToState()
         // on request), or made it full screen: the client area grows in the form's colour,
         // the components keep their places. Where the size was still fixed as the state came,
         // the desktop may have been answered with the fixed size.
-        if (SizeFixed()) {
-            FreeSize();
-            const bool wayland = QGuiApplication::platformName().startsWith("wayland");
-            QTimer::singleShot(wayland ? kCompositorAnswers : 0, window_.get(),
-                               [this, grown] { AskAgainIfKept(grown.toInt()); });
-        }
+        if (SizeFixed())
+            FreeGrownSize(grown.toInt(), true);
     } else if (reasking_ && !askedAgain_) {
         // The desktop has left the state as asked: now it is asked for it again.
         askedAgain_ = true;
@@ -189,6 +180,16 @@ void TForm::FitToState()
     } else if (!reasking_ && !SizeFixed()) {
         FixSize();
     }
+}
+
+void TForm::FreeGrownSize(int grown, bool answered)
+{
+    FreeSize();
+    if (!answered)
+        return;
+    const bool wayland = QGuiApplication::platformName().startsWith("wayland");
+    QTimer::singleShot(wayland ? kCompositorAnswers : 0, window_.get(),
+                       [this, grown] { AskAgainIfKept(grown); });
 }
 
 void TForm::AskAgainIfKept(int asked)

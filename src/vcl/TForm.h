@@ -60,6 +60,9 @@ public:
     void KeepOnScreen();
 
 private:
+    /// Frees the size for a grown state (Qt's, as a number); where the desktop may have been
+    /// answered with the fixed size already, it is asked again if it keeps that size.
+    void FreeGrownSize(int grown, bool answered);
     void AskAgainIfKept(int grown);
     /// Sets the window's states (Qt's, as a number), not taken for the desktop's answer.
     void Request(int states);

@@ -13,7 +13,12 @@ const QColor kActive(0, 0, 128), kInactive(128, 128, 128);
 
 TitleBar::TitleBar(QWidget* window) : QWidget(window)
 {
-    setGeometry(kBorder, kBorder, window->width() - 2 * kBorder, kHeight - kBorder - 1);
+    FitToWindow();
+}
+
+void TitleBar::FitToWindow()
+{
+    setGeometry(kBorder, kBorder, window()->width() - 2 * kBorder, kHeight - kBorder - 1);
 }
 
 bool TitleBar::DrawnByTheProgram(const QWidget* shownWindow)

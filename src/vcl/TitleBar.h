@@ -14,6 +14,9 @@ public:
 
     explicit TitleBar(QWidget* window);
 
+    /// Takes its place across the top of its window, at the window's width.
+    void FitToWindow();
+
     /// Whether Qt draws the title bars of this program's windows itself: where the compositor
     /// leaves them to the client, a shown window has a frame that Qt paints.
     static bool DrawnByTheProgram(const QWidget* shownWindow);

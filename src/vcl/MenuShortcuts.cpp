@@ -1,4 +1,4 @@
-#include "LatinShortcuts.h"
+#include "MenuShortcuts.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -45,6 +45,14 @@ QAction* withShortcut(const QList<QAction*>& actions, const QKeySequence& presse
 
 } // namespace
 
+QAction* MenuActionFor(const QWidget* window, const QKeySequence& pressed)
+{
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (QAction* action = withShortcut(bar->actions(), pressed))
+            return action;
+    return nullptr;
+}
+
 QAction* LatinShortcutAction(const QWidget* window, const QKeyEvent* event)
 {
     const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
@@ -55,9 +63,5 @@ QAction* LatinShortcutAction(const QWidget* window, const QKeyEvent* event)
         return nullptr;
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const QKeySequence pressed(QKeyCombination(modifiers, static_cast<Qt::Key>(us)));
-    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
-        if (QAction* action = withShortcut(bar->actions(), pressed))
-            return action;
-    return nullptr;
+    return MenuActionFor(window, QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(us))));
 }
