@@ -4,6 +4,7 @@
 //   inproc benchmark [gbench flags]   a tick and a click, handler plus repaint (Google Benchmark)
 //   inproc count tick|click <n>       n ticks or n clicks and nothing else, for callgrind
 #include "Unit1.h"
+#include "vcl/ClientArea.h"
 #include "vcl/TApplication.h"
 
 #include <QApplication>
@@ -162,23 +163,16 @@ int pace(bool game, int seconds)
     return 0;
 }
 
-// Paint events' regions, in the window's coordinates, since the last clear; and the squares
-// the object stood in meanwhile (a tick may move it to the ground and back to the top).
+// Paint events' regions, in the window's coordinates, since the last clear.
 class PaintLog : public QObject {
 public:
-    PaintLog(QWidget* window, QWidget* object) : window_(window), object_(object)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit PaintLog(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
     QRegion region;
-    QRegion stood;
     bool wholeWindow = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Move && watched == object_)
-            stood += QRect(object_->mapTo(window_, QPoint()), object_->size());
         if (event->type() == QEvent::Paint)
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == window_) {
                 const QRegion r =
@@ -191,7 +185,6 @@ protected:
 
 private:
     QWidget* window_;
-    QWidget* object_;
 };
 
 qint64 area(const QRegion& region)
@@ -208,12 +201,14 @@ int repaint(int ticks)
     TForm1& f = *form;
     f.start->Click();
     QCoreApplication::processEvents();
-    PaintLog paints(f.Handle(), f.Image1->Handle());
+    PaintLog paints(f.Handle());
+    // Where the form draws the asteroid, in the window's coordinates.
     const auto square = [&] {
-        return QRegion(QRect(f.Image1->Handle()->mapTo(f.Handle(), QPoint()), QSize(75, 75)));
+        const QRect drawn = f.Client()->DrawnRect(f.Image1);
+        return QRegion(QRect(f.ClientHandle()->mapTo(f.Handle(), drawn.topLeft()), drawn.size()));
     };
     const QRegion faults(QRect(f.fejl->Handle()->mapTo(f.Handle(), QPoint()), f.fejl->Handle()->size()));
-    const QRegion client(f.Image1->Handle()->parentWidget()->geometry());
+    const QRegion client(f.ClientHandle()->geometry());
     qint64 most = 0, total = 0, uncovered = 0;
     int outside = 0, wholeWindow = 0, faultTicks = 0;
     // KRELLUM_BENCH_DEBUG=1: each tick's figures, and what it painted outside the squares.
@@ -222,11 +217,11 @@ int repaint(int ticks)
         const QRegion before = square();
         const std::string faultsBefore = f.fejl->Text();
         paints.region = QRegion();
-        paints.stood = QRegion();
         paints.wholeWindow = false;
         f.Timer2->Timer();
         QCoreApplication::processEvents();
-        QRegion allowed = before + paints.stood;
+        // A tick's moves reach the screen once, from the square before to the square after.
+        QRegion allowed = before + square();
         // The least a tick can repaint: what the move uncovered, and the faults field if it changed.
         QRegion least = (before - square()) & client;
         if (f.fejl->Text() != faultsBefore) {

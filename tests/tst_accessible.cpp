@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "collected_errors.h"
 #include "game_window.h"
+#include "vcl/AccessibleGraphic.h"
 #include "vcl/TApplication.h"
 
 #include <QAccessible>
@@ -47,7 +48,7 @@ namespace {
 
 QAccessibleInterface* accessible(TControl* control)
 {
-    return QAccessible::queryAccessibleInterface(control->Handle());
+    return AccessibleControl(control);
 }
 
 } // namespace
@@ -191,8 +192,8 @@ void TestAccessible::focusFromClient()
     QFETCH(bool, reportOpen);
     QFETCH(bool, moves);
 
-    QWidget* had = control(from)->Handle();
-    QWidget* asked = control(to)->Handle();
+    QWidget* had = widgetOf(control(from));
+    QWidget* asked = widgetOf(control(to));
     had->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), had);
     if (reportOpen)

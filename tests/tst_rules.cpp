@@ -388,9 +388,9 @@ void TestRules::wholeGame()
 
     // Forty seconds of play, three hits by mouse, the objects left to fall five times.
     tick(f.Timer1, 40);
-    QTest::mouseClick(f.Image1->Handle(), Qt::LeftButton, {}, QPoint(30, 30));
-    QTest::mouseClick(f.Image2->Handle(), Qt::LeftButton, {}, QPoint(40, 40));
-    QTest::mouseClick(f.Image1->Handle(), Qt::LeftButton, {}, QPoint(10, 60));
+    clickOn(f.Image1, QPoint(30, 30));
+    clickOn(f.Image2, QPoint(40, 40));
+    clickOn(f.Image1, QPoint(10, 60));
     QCOMPARE(f.point->Text(), std::string("3"));
     QCOMPARE(f.Image1->Top(), -25);
     QCOMPARE(f.Image2->Top(), -10);
@@ -452,7 +452,7 @@ void TestRules::clickAfterGameOver()
     set("fejl=5;point=3;tid=40;Image1.Top=200");
     tick(f.Timer3);
     QCOMPARE(f.Label1->Caption(), std::string("Score: 46"));
-    QTest::mouseClick(f.Image1->Handle(), Qt::LeftButton, {}, QPoint(5, 5));
+    clickOn(f.Image1, QPoint(5, 5));
     QCOMPARE(f.point->Text(), std::string("4"));
     QCOMPARE(f.speed1->Text(), std::string("13"));
     QCOMPARE(f.Timer2->Interval(), 105);

@@ -4,6 +4,8 @@
 #include "Unit1.h"
 #include "collected_errors.h"
 #include "game_window.h"
+#include "vcl/AccessibleGraphic.h"
+#include "vcl/ClientArea.h"
 #include "vcl/TApplication.h"
 
 #include <QAccessible>
@@ -78,6 +80,17 @@ QRect onDevice(const QRect& r, qreal scale)
 
 // Where, within area (window pixels), the picture at the scale differs from the picture at one
 // device pixel a pixel enlarged by whole pixels: how many device pixels, and the first few.
+// The widget's own drawing of the rectangle, without its children, in device pixels.
+QImage drawnWithoutChildren(QWidget* widget, const QRect& r)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QImage image((QSizeF(r.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(r), QWidget::DrawWindowBackground);
+    return image;
+}
+
 QString enlargementDifferences(const QImage& shot, const QImage& one, const QRegion& area, qreal scale)
 {
     int count = 0;
@@ -143,6 +156,10 @@ private slots:
     void otherButtons_data();
     void otherButtons();
     void clickOnHiddenObjectDoesNothing();
+    void clickGoesToTheTopmostShownPicture_data();
+    void clickGoesToTheTopmostShownPicture();
+    void changesRedrawn_data();
+    void changesRedrawn();
     void secondPressOfADoubleClickIsNoHit();
     void accessibleNames();
     void farEndOfTheRangeStaysDrawable();
@@ -238,10 +255,18 @@ void TestWindow::windowProperties()
     QCOMPARE(w->frameGeometry().topLeft(), QPoint(193, 109));
     QVERIFY(w->windowIcon().availableSizes().contains(QSize(32, 32)));
     QCOMPARE(form_->ClientHandle()->palette().color(QPalette::Window), kWindowColour);
-    QCOMPARE(form_->Image1->Handle()->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(form_->Image2->Handle()->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(form_->Memo1->Lines(), (std::vector<std::string>{"Press The ", "Space ", "Objects", "To Aviod ",
                                                               "Them ", "Hit Earth.", "", "Max 5 Hits.!!"}));
+    // The pointer over a falling object shows a hand, over the field beside it an arrow.
+    play(0, 0);
+    const auto cursorAt = [this](int x, int y) {
+        QTest::mouseMove(window(), inWindow(x, y));
+        return form_->ClientHandle()->cursor().shape();
+    };
+    QCOMPARE(cursorAt(130, 30), Qt::PointingHandCursor);
+    QCOMPARE(cursorAt(130, 200), Qt::ArrowCursor);
+    QCOMPARE(cursorAt(230, 70), Qt::PointingHandCursor);
+    QCOMPARE(cursorAt(230, 80), Qt::ArrowCursor);
 }
 
 void TestWindow::menu()
@@ -412,14 +437,14 @@ void TestWindow::longScoreLinePaintsOverTheAsteroidLane()
 {
     play(30, 0);
     form_->Label1->SetCaption("Score: 2147483647");
-    QVERIFY(form_->Label1->Handle()->geometry().right() > 100);
+    QVERIFY(boundsOf(form_->Label1).right() > 100);
     const QImage img = client();
     // Behind the label the window colour or its text, not the rock under it; the panel's
     // edge, made later, still paints over the label.
     const QColor rock = at(img, 132, 75);
     QVERIFY(rock != kWindowColour);
     int rockPixels = 0;
-    for (int x = 95; x <= form_->Label1->Handle()->geometry().right() && x < 170; ++x)
+    for (int x = 95; x <= boundsOf(form_->Label1).right() && x < 170; ++x)
         for (int y = 48; y < 70; ++y) {
             const QColor c = at(img, x, y);
             if (c != kWindowColour && qAbs(c.red() - c.blue()) < 40 && c.red() > 60)
@@ -458,9 +483,11 @@ void TestWindow::labels()
     auto* label = dynamic_cast<TLabel*>(control(name));
     QVERIFY(label);
     QCOMPARE(QString::fromStdString(label->Caption()), caption);
-    QCOMPARE(label->Handle()->size(), size);
+    QCOMPARE(boundsOf(label).size(), size);
 
-    const QImage picture = label->Handle()->grab().toImage();
+    // The label as the form draws it, without the box that stands over its last column.
+    QWidget* client = form_->ClientHandle();
+    const QImage picture = drawnWithoutChildren(client, boundsOf(label));
     const QRect drawn = ink(picture);
     QVERIFY(!drawn.isNull());
     // Nothing of the text reaches the label's last device pixel, where the label would cut it.
@@ -468,20 +495,20 @@ void TestWindow::labels()
              qPrintable(QString("the text reaches x %1 of %2").arg(drawn.right()).arg(picture.width())));
 
     // The caption in the label's font at the scale, drawn with room to spare.
-    const qreal ratio = label->Handle()->devicePixelRatio();
-    QFont large = label->Handle()->font();
-    large.setPointSizeF(large.pixelSize() * ratio * 72 / label->Handle()->logicalDpiY());
+    const qreal ratio = client->devicePixelRatio();
+    QFont large = label->DrawnFont();
+    large.setPointSizeF(large.pixelSize() * ratio * 72 / client->logicalDpiY());
     QImage free(picture.size() + QSize(80, 40), QImage::Format_RGB32);
     free.fill(kWindowColour);
     QPainter onFree(&free);
     onFree.setFont(large);
-    onFree.setPen(label->Handle()->palette().color(label->Handle()->foregroundRole()));
+    onFree.setPen(client->palette().color(QPalette::WindowText));
     onFree.drawText(QPoint(20, 10 + onFree.fontMetrics().ascent()), caption);
     onFree.end();
     const QRect freeInk = ink(free);
     QCOMPARE(drawn.height(), freeInk.height());
     const qreal overrun =
-        QFontMetricsF(large, label->Handle()).horizontalAdvance(caption) - qFloor(size.width() * ratio);
+        QFontMetricsF(large, client).horizontalAdvance(caption) - qFloor(size.width() * ratio);
     if (overrun <= 0) {
         QImage shown = picture.copy(drawn);
         shown.setDevicePixelRatio(1);
@@ -497,8 +524,8 @@ void TestWindow::labels()
     if (field.isEmpty())
         return;
     // The picture is in device pixels: on a high-density screen a window pixel is several.
-    const int textEnd = label->Handle()->x() + windowPixel(drawn.right(), ratio);
-    const QRect box = control(field)->Handle()->geometry();
+    const int textEnd = label->Left() + windowPixel(drawn.right(), ratio);
+    const QRect box = boundsOf(control(field));
     QVERIFY2(textEnd < box.left(),
              qPrintable(QString("text ends at x %1, the box begins at %2").arg(textEnd).arg(box.left())));
 }
@@ -508,12 +535,14 @@ void TestWindow::fallingPicturesLeaveNoTrace_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QSize>("box");
     QTest::addColumn<QString>("scoreLine");
+    QTest::addColumn<int>("planetLeft"); // moved into the asteroid's lane, or 0
     // The game's pictures fill their boxes and hide what lies beneath them; a picture with
     // transparency, or one smaller than its box, shows the field beside or through it.
-    QTest::newRow("the game's pictures") << QString() << QSize() << QString();
-    QTest::newRow("under the long score line") << QString() << QSize() << QString("Score: 2147483647");
-    QTest::newRow("box larger than the picture") << QString() << QSize(90, 100) << QString();
-    QTest::newRow("picture with transparency") << QString("ring.png") << QSize() << QString();
+    QTest::newRow("the game's pictures") << QString() << QSize() << QString() << 0;
+    QTest::newRow("under the long score line") << QString() << QSize() << QString("Score: 2147483647") << 0;
+    QTest::newRow("box larger than the picture") << QString() << QSize(90, 100) << QString() << 0;
+    QTest::newRow("picture with transparency") << QString("ring.png") << QSize() << QString() << 0;
+    QTest::newRow("passing each other in one lane") << QString() << QSize() << QString() << 130;
 }
 
 void TestWindow::fallingPicturesLeaveNoTrace()
@@ -521,6 +550,7 @@ void TestWindow::fallingPicturesLeaveNoTrace()
     QFETCH(QString, picture);
     QFETCH(QSize, box);
     QFETCH(QString, scoreLine);
+    QFETCH(int, planetLeft);
     // A ring, clear inside and outside.
     QTemporaryDir dir;
     const QString file = dir.filePath(picture);
@@ -546,6 +576,8 @@ void TestWindow::fallingPicturesLeaveNoTrace()
     }
     if (!scoreLine.isEmpty())
         form_->Label1->SetCaption(scoreLine.toStdString());
+    if (planetLeft)
+        form_->Image2->SetLeft(planetLeft);
     QCoreApplication::processEvents();
     // Down the field, onto the ground and back to the top, painted after each tick.
     const std::string faults = form_->fejl->Text();
@@ -575,31 +607,41 @@ void TestWindow::aTickMovesTheObjectOnce_data()
 
 void TestWindow::aTickMovesTheObjectOnce()
 {
-    // However often a tick sets the object's Top, the widget moves once, to where Top ends.
+    // However often a tick sets the object's Top, it is drawn once more, where Top ends: the
+    // tick paints nothing outside the squares it stood in before and after.
     QFETCH(int, top);
     QFETCH(QString, faults);
     QFETCH(int, after);
     QFETCH(bool, fails);
     play(top, 100);
     form_->fejl->SetText(faults.toStdString());
-    QWidget* asteroid = form_->Image1->Handle();
-    QCOMPARE(asteroid->y(), top);
-    int moves = 0;
-    struct MoveCounter : QObject {
-        int* count;
-        explicit MoveCounter(int* c) : count(c) {}
+    QCoreApplication::processEvents();
+    const QRect before = form_->Client()->DrawnRect(form_->Image1);
+    QCOMPARE(before.y(), top);
+    struct PaintLog : QObject {
+        QRegion painted;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            *count += event->type() == QEvent::Move;
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
             return false;
         }
-    } counter(&moves);
-    asteroid->installEventFilter(&counter);
+    } log;
+    form_->ClientHandle()->installEventFilter(&log);
     form_->Timer2->Timer();
-    asteroid->removeEventFilter(&counter);
+    QCoreApplication::processEvents();
+    form_->ClientHandle()->removeEventFilter(&log);
     QCOMPARE(form_->Image1->Top(), after);
-    QCOMPARE(asteroid->y(), after);
-    QCOMPARE(moves, 1);
+    const QRect now = form_->Client()->DrawnRect(form_->Image1);
+    QCOMPARE(now.y(), after);
+    QVERIFY(!log.painted.isEmpty());
+    // A fault's new count repaints the field behind its box, which draws no background.
+    const QRegion outside = log.painted - before - now - boundsOf(form_->fejl);
+    QVERIFY2(outside.isEmpty(), qPrintable(QString("painted at %1,%2 %3x%4")
+                                               .arg(outside.boundingRect().x())
+                                               .arg(outside.boundingRect().y())
+                                               .arg(outside.boundingRect().width())
+                                               .arg(outside.boundingRect().height())));
     QCOMPARE(errors_.isEmpty(), !fails);
 }
 
@@ -617,7 +659,7 @@ void TestWindow::boxes()
     QFETCH(QString, name);
     TControl* box = control(name);
     QVERIFY(box && !box->Enabled());
-    const QRect r = box->Handle()->geometry();
+    const QRect r = boundsOf(box);
     const QPalette system = QApplication::palette();
     QImage img = client();
     QCOMPARE(at(img, r.left(), r.top() + 5), system.color(QPalette::Dark));
@@ -677,8 +719,9 @@ void TestWindow::boxPanelsCopiedAsDrawn()
 void TestWindow::tabOrder()
 {
     QCOMPARE(QApplication::focusWidget(), form_->start->Handle());
-    const QList<TControl*> cycle{form_->speed1, form_->speed2, form_->speed3, form_->fartplus, form_->start};
-    for (TControl* next : cycle) {
+    const QList<TWinControl*> cycle{form_->speed1, form_->speed2, form_->speed3, form_->fartplus,
+                                    form_->start};
+    for (TWinControl* next : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next->Handle());
     }
@@ -879,6 +922,93 @@ void TestWindow::clickOnHiddenObjectDoesNothing()
     QCOMPARE(form_->speed1->Text(), std::string("0"));
 }
 
+void TestWindow::clickGoesToTheTopmostShownPicture_data()
+{
+    // clang-format off
+    QTest::addColumn<bool>("asteroidShown");
+    QTest::addColumn<bool>("planetShown");
+    QTest::addColumn<QString>("scoreLine"); // a caption long enough to stand over the asteroid
+    QTest::addColumn<QPoint>("at");         // the click, in the client area
+    QTest::addColumn<QString>("hit");       // the object hit, if any
+
+    // The planet, moved to x 130, overlaps the asteroid (x 95) from x 130 to 169; both at Top 100.
+    QTest::newRow("both shown: the later made")   << true  << true  << QString() << QPoint(150, 130) << "planet";
+    QTest::newRow("the later hidden: the one beneath") << true << false << QString() << QPoint(150, 130) << "asteroid";
+    QTest::newRow("the lower hidden: the later")  << false << true  << QString() << QPoint(150, 130) << "planet";
+    QTest::newRow("both hidden: none")            << false << false << QString() << QPoint(150, 130) << "";
+    QTest::newRow("the lower alone where it shows") << true << true << QString() << QPoint(110, 130) << "asteroid";
+    QTest::newRow("through a caption over it")    << true  << false << QString("Score: 2147483647")
+                                                  << QPoint(100, 110) << "asteroid";
+    // clang-format on
+}
+
+void TestWindow::clickGoesToTheTopmostShownPicture()
+{
+    // A press falls to the topmost shown picture under the pointer, the one made later over the
+    // one made before; a hidden picture is not there, and a caption takes no press of its own.
+    QFETCH(bool, asteroidShown);
+    QFETCH(bool, planetShown);
+    QFETCH(QString, scoreLine);
+    QFETCH(QPoint, at);
+    QFETCH(QString, hit);
+    play(100, 100);
+    form_->Image2->SetLeft(130);
+    form_->Image1->SetVisible(asteroidShown);
+    form_->Image2->SetVisible(planetShown);
+    if (!scoreLine.isEmpty()) {
+        form_->Label1->SetTop(100);
+        form_->Label1->SetCaption(scoreLine.toStdString());
+        QVERIFY(boundsOf(form_->Label1).contains(at));
+    }
+    QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(at.x(), at.y()));
+    QCOMPARE(form_->point->Text(), std::string(hit.isEmpty() ? "0" : "1"));
+    QCOMPARE(form_->Image1->Top(), hit == "asteroid" ? -25 : 100);
+    QCOMPARE(form_->Image2->Top(), hit == "planet" ? -10 : 100);
+}
+
+void TestWindow::changesRedrawn_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change :
+         {"a longer caption", "a shorter caption", "a caption of the same size", "a narrower bevel",
+          "a moved bevel", "a picture hidden", "a picture shown again", "a picture moved sideways"})
+        QTest::newRow(change) << change;
+}
+
+void TestWindow::changesRedrawn()
+{
+    // What the form draws is drawn anew where it changes: the screen shows what a fresh
+    // painting of the window shows, with nothing left of what was there before.
+    QFETCH(QString, change);
+    play(100, 100);
+    if (change == "a shorter caption")
+        form_->Label1->SetCaption("Score: 2147483647");
+    if (change == "a picture shown again")
+        form_->Image1->SetVisible(false);
+    QCoreApplication::processEvents();
+    const QImage before = client();
+    if (change == "a longer caption")
+        form_->Label1->SetCaption("Score: 2147483647");
+    else if (change == "a shorter caption")
+        form_->Label1->SetCaption("Score: 1");
+    else if (change == "a caption of the same size")
+        form_->Label1->SetCaption("Score: 8");
+    else if (change == "a narrower bevel")
+        form_->border->SetBounds(90, 400, 100, 1);
+    else if (change == "a moved bevel")
+        form_->Bevel1->SetLeft(150);
+    else if (change == "a picture hidden")
+        form_->Image1->SetVisible(false);
+    else if (change == "a picture shown again")
+        form_->Image1->SetVisible(true);
+    else if (change == "a picture moved sideways")
+        form_->Image1->SetLeft(60);
+    QCoreApplication::processEvents();
+    const QImage after = client().convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(after != before.convertToFormat(QImage::Format_RGB32), "the change shows nowhere");
+    QVERIFY2(onScreen() == after, "the screen differs from the window drawn afresh");
+}
+
 void TestWindow::secondPressOfADoubleClickIsNoHit()
 {
     // The object, sent to -25 by the first click, is still under the pointer at the second.
@@ -893,16 +1023,14 @@ void TestWindow::secondPressOfADoubleClickIsNoHit()
 
 void TestWindow::accessibleNames()
 {
-    const auto name = [](TControl* c) {
-        return QAccessible::queryAccessibleInterface(c->Handle())->text(QAccessible::Name);
-    };
+    const auto name = [](TControl* c) { return AccessibleControl(c)->text(QAccessible::Name); };
     QCOMPARE(name(form_->tid), QString("Time"));
     QCOMPARE(name(form_->point), QString("Hits"));
     QCOMPARE(name(form_->fejl), QString("Faults"));
     QCOMPARE(name(form_->start), QString("Start"));
     QCOMPARE(name(form_->Image1), QString("Asteroid"));
     QCOMPARE(name(form_->Image2), QString("Planet"));
-    QAccessibleInterface* score = QAccessible::queryAccessibleInterface(form_->Label1->Handle());
+    QAccessibleInterface* score = AccessibleControl(form_->Label1);
     QCOMPARE(score->text(QAccessible::Name), QString("Score: 0"));
     QCOMPARE(score->text(QAccessible::Description), QString("Score"));
 }
@@ -914,7 +1042,7 @@ void TestWindow::farEndOfTheRangeStaysDrawable()
     form_->speed1->SetText("$80000000");
     form_->Timer2->Timer();
     QCOMPARE(form_->Image1->Top(), INT_MIN);
-    QVERIFY(form_->Image1->Handle()->y() >= -1000000);
+    QVERIFY(form_->Client()->DrawnRect(form_->Image1).y() >= -1000000);
     const QImage img = client();
     for (int y = 0; y < 400; y += 5)
         QCOMPARE(at(img, 132, y), kWindowColour);
@@ -1053,7 +1181,7 @@ void TestWindow::enlarged()
         else if (part == "File")
             r = bar->actionGeometry(bar->actions()[0]).translated(bar->pos());
         else
-            r = control(part)->Handle()->geometry().translated(inWindow(0, 0));
+            r = boundsOf(control(part)).translated(inWindow(0, 0));
         QRegion compared = r;
         if (!band.isNull())
             compared -= r.marginsRemoved(band);

@@ -1,11 +1,11 @@
 #include "Accessibility.h"
 
 #include "AccessibilityBus.h"
+#include "AccessibleGraphic.h"
 #include "AccessibleText.h"
 #include "Announce.h"
 #include "Modal.h"
-#include "TControl.h"
-#include "TImage.h"
+#include "TWinControl.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -46,45 +46,18 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-// A falling object: pressing it is a click on it, through the same dispatch as the mouse's,
-// refused where the mouse could not click: while it is hidden or a modal window is open.
-class PictureAccessible : public QAccessibleWidget {
-public:
-    explicit PictureAccessible(TImage* image)
-        : QAccessibleWidget(image->Handle(), QAccessible::Graphic), image_(image)
-    {
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList(pressAction()) << QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& action) override
-    {
-        if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
-            return;
-        }
-        if (image_->Visible() && !BlockedByModal(widget()))
-            image_->Click();
-    }
-
-private:
-    TImage* image_;
-};
-
 QAccessibleInterface* accessibleFor(const QString&, QObject* object)
 {
     if (QAccessibleInterface* announcement = AccessibleAnnouncement(object))
         return announcement;
+    if (QAccessibleInterface* client = AccessibleClientArea(object))
+        return client;
     auto* widget = qobject_cast<QWidget*>(object);
-    TControl* control = widget ? TControl::FromHandle(widget) : nullptr;
+    TWinControl* control = widget ? TWinControl::FromHandle(widget) : nullptr;
     if (!control)
         return nullptr;
     if (QAccessibleInterface* box = AccessibleTextBox(control))
         return box;
-    if (auto* image = dynamic_cast<TImage*>(control))
-        return new PictureAccessible(image);
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return new ButtonAccessible(button);
     return nullptr;

@@ -1,5 +1,6 @@
 #include "AccessibleText.h"
 
+#include "AccessibleGraphic.h"
 #include "Modal.h"
 #include "TEdit.h"
 #include "TMemo.h"
@@ -55,6 +56,16 @@ public:
     {
         if (!FocusRefused(action, widget()))
             QAccessibleWidget::doAction(action);
+    }
+
+    // Named by the captions its form draws beside it.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto related = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Label)
+            related += LabelsOf(widget());
+        return related;
     }
 
     void setText(QAccessible::Text type, const QString& text) override
@@ -243,7 +254,7 @@ protected:
 
 } // namespace
 
-QAccessibleInterface* AccessibleTextBox(TControl* control)
+QAccessibleInterface* AccessibleTextBox(TWinControl* control)
 {
     if (dynamic_cast<TEdit*>(control))
         return new EditAccessible(static_cast<QLineEdit*>(control->Handle()));

@@ -77,7 +77,7 @@ QPixmap transparentCopy(const QImage& image)
 
 } // namespace
 
-TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, std::make_unique<GlyphButton>())
+TBitBtn::TBitBtn(TComponent* owner) : TWinControl(owner, std::make_unique<GlyphButton>())
 {
     QObject::connect(HandleAs<QPushButton>(), &QPushButton::clicked, [this] {
         if (!CommandsBlocked())

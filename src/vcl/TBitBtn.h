@@ -1,13 +1,13 @@
 #pragma once
 
-#include "TControl.h"
+#include "TWinControl.h"
 
 #include <cstdint>
 #include <string>
 
 /// A push button with a caption and a glyph left of it. Clicked by the mouse, or by Space,
 /// Return or the keypad's Enter while it has the focus.
-class TBitBtn : public TControl {
+class TBitBtn : public TWinControl {
 public:
     explicit TBitBtn(TComponent* owner);
 

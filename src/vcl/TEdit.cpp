@@ -29,7 +29,7 @@ protected:
 
 } // namespace
 
-TEdit::TEdit(TComponent* owner) : TControl(owner, std::make_unique<EditBox>())
+TEdit::TEdit(TComponent* owner) : TWinControl(owner, std::make_unique<EditBox>())
 {
     UseBoxColours();
     // Whoever changes the text, the program, the player or an accessibility client.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TControl.h"
+#include "TWinControl.h"
 
 #include <string>
 
 /// A one-line edit box. Taking the focus selects its whole text, so the first key replaces it;
 /// a key that is a menu shortcut (Ctrl+X for Exit) goes to the menu, not to the text.
-class TEdit : public TControl {
+class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);
 

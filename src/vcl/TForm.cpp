@@ -1,10 +1,11 @@
 #include "TForm.h"
 
 #include "Announce.h"
+#include "ClientArea.h"
 #include "Dispatch.h"
 #include "FormWindow.h"
 #include "QtConvert.h"
-#include "TControl.h"
+#include "TWinControl.h"
 #include "WindowManagerHints.h"
 
 #include <QGuiApplication>
@@ -37,7 +38,7 @@ constexpr int kCompositorAnswers = 1000;
 TForm::TForm(TComponent* owner)
     : TComponent(owner), window_(MakeFormWindow({[this] { Activate(); }, [this] { FitToState(); },
                                                  [this] { Resized(); }, [this] { KeepOnScreen(); }})),
-      client_(new QWidget)
+      client_(new ::ClientArea)
 {
     window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -92,10 +93,15 @@ void TForm::SetIcon(const std::string& resource)
     window_->setWindowIcon(QIcon(QString::fromStdString(resource)));
 }
 
-void TForm::SetTabOrder(std::initializer_list<TControl*> controls)
+QWidget* TForm::ClientHandle() const
+{
+    return client_;
+}
+
+void TForm::SetTabOrder(std::initializer_list<TWinControl*> controls)
 {
     QWidget* previous = nullptr;
-    for (TControl* control : controls) {
+    for (TWinControl* control : controls) {
         control->Handle()->setFocusPolicy(Qt::StrongFocus);
         if (previous)
             QWidget::setTabOrder(previous, control->Handle());

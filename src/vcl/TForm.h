@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
+class ClientArea;
 class QMainWindow;
 class QWidget;
-class TControl;
+class TWinControl;
 
 /// A top-level window: a menu bar above a client area of fixed size on which the form's
 /// controls stand. It owns its components.
@@ -30,7 +31,7 @@ public:
     /// The window icon, from a resource path such as ":/res/krellum.ico".
     void SetIcon(const std::string& resource);
     /// Tab moves through the given controls in this order.
-    void SetTabOrder(std::initializer_list<TControl*> controls);
+    void SetTabOrder(std::initializer_list<TWinControl*> controls);
 
     void Show();
     void Close();
@@ -44,7 +45,9 @@ public:
     void SetOnActivate(TNotifyEvent handler) { onActivate_ = std::move(handler); }
 
     QMainWindow* Handle() const { return window_.get(); }
-    QWidget* ClientHandle() const { return client_; }
+    QWidget* ClientHandle() const;
+    /// The client area, which draws the controls that have no window of their own.
+    ::ClientArea* Client() const { return client_; }
 
     /// What the platform calls when the window becomes the active window.
     void Activate();
@@ -72,7 +75,7 @@ private:
 
     std::unique_ptr<QMainWindow> window_;
     // The window's central widget, which the window owns.
-    QWidget* client_;
+    ::ClientArea* client_;
     bool activated_ = false;
     TNotifyEvent onActivate_;
     // The platform's window is made and watched once, when the form is first shown.

@@ -1,11 +1,11 @@
 #include "TLabel.h"
 
+#include "ClientArea.h"
 #include "QtConvert.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFontMetricsF>
-#include <QLabel>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QtMath>
@@ -24,15 +24,6 @@ namespace {
     return qputenv("FREETYPE_PROPERTIES", properties);
 }();
 
-// A caption is drawn with every glyph fitted to whole pixels by the font's own hints, and
-// without kerning.
-QFont captionFont(QFont font)
-{
-    font.setHintingPreference(QFont::PreferFullHinting);
-    font.setKerning(false);
-    return font;
-}
-
 // The font at scale times its size.
 QFont scaledFont(QFont font, qreal scale, const QPaintDevice* device)
 {
@@ -43,88 +34,84 @@ QFont scaledFont(QFont font, qreal scale, const QPaintDevice* device)
     return font;
 }
 
-// A label in the form's colour over whatever lies beneath it. It fills its background itself
-// rather than through Qt's automatic fill: Qt counts a self-filling widget as opaque and works
-// out anew, after every move of a sibling (each tick), the region its opaque children cover.
-class CaptionBox : public QLabel {
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter p(this);
-        p.fillRect(event->rect(), palette().brush(backgroundRole()));
-        const QTransform device = p.deviceTransform();
-        if (device.type() <= QTransform::TxTranslate || device.type() > QTransform::TxScale ||
-            device.m11() != device.m22()) {
-            p.end();
-            QLabel::paintEvent(event);
-            return;
-        }
-        // On a high-density screen Qt lays a caption out in the font at its own size, where
-        // the glyphs are fitted to whole pixels, and enlarges the layout; the glyphs drawn at the
-        // larger size no longer fill the places fitted for them (a colon stands off its word).
-        // Here the caption is laid out and drawn in device pixels, in the font at the larger
-        // size. Fitted at a larger size, this font's glyphs are wider for their size than at
-        // the layout's (whose sizes the labels store), so where the caption would overrun its
-        // label its glyphs stand evenly closer, by what it takes to fit. The room is the whole
-        // device pixels within the label's size, wherever the label stands between them.
-        const qreal scale = device.m11();
-        const QSize room(qFloor(width() * scale), qFloor(height() * scale));
-        QFont large = scaledFont(font(), scale, this);
-        const qreal overrun = QFontMetricsF(large, this).horizontalAdvance(text()) - room.width();
-        if (overrun > 0 && !text().isEmpty())
-            large.setLetterSpacing(QFont::AbsoluteSpacing, -overrun / text().size());
-        p.scale(1 / scale, 1 / scale);
-        p.setFont(large);
-        int flags = QStyle::visualAlignment(layoutDirection(), alignment());
-        if (buddy()) {
-            flags |= Qt::TextShowMnemonic;
-            if (!style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this))
-                flags |= Qt::TextHideMnemonic;
-        }
-        style()->drawItemText(&p, QRect(QPoint(0, 0), room), flags, palette(), isEnabled(), text(),
-                              foregroundRole());
-    }
-};
-
 } // namespace
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, std::make_unique<CaptionBox>())
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner)
 {
-    // A label's text is read through its caption; it must not swallow presses meant for others.
-    Handle()->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Only these two are the label's own; the rest of the font still comes from the form.
-    Handle()->setFont(captionFont(QFont()));
     AutoSize();
-}
-
-std::string TLabel::Caption() const
-{
-    return HandleAs<QLabel>()->text().toStdString();
 }
 
 void TLabel::SetCaption(const std::string& caption)
 {
-    const QString value = QString::fromStdString(caption);
-    if (value == HandleAs<QLabel>()->text())
+    if (caption == caption_)
         return;
-    HandleAs<QLabel>()->setText(value);
+    caption_ = caption;
     AutoSize();
-}
-
-void TLabel::SetFocusControl(TControl* control)
-{
-    HandleAs<QLabel>()->setBuddy(control ? control->Handle() : nullptr);
+    Invalidate();
+    if (Parent())
+        Parent()->Renamed(this);
 }
 
 void TLabel::SetFont(const TFont& font)
 {
-    Handle()->setFont(captionFont(ToQFont(font)));
+    TGraphicControl::SetFont(font);
     AutoSize();
+    Invalidate();
+}
+
+QFont TLabel::DrawnFont() const
+{
+    // A caption is drawn with every glyph fitted to whole pixels by the font's own hints, and
+    // without kerning.
+    QFont font = OwnFont() ? ToQFont(*OwnFont()) : QFont();
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setKerning(false);
+    return font.resolve(Parent() ? Parent()->font() : QApplication::font());
 }
 
 void TLabel::AutoSize()
 {
-    const QFontMetricsF metrics(Handle()->font());
-    Handle()->resize(qCeil(metrics.horizontalAdvance(HandleAs<QLabel>()->text())),
-                     qCeil(metrics.ascent()) + qCeil(metrics.descent()));
+    const QFontMetricsF metrics(DrawnFont());
+    SetBounds(Left(), Top(), qCeil(metrics.horizontalAdvance(QString::fromStdString(caption_))),
+              qCeil(metrics.ascent()) + qCeil(metrics.descent()));
+}
+
+void TLabel::Paint(QPainter& painter, const QWidget& client) const
+{
+    const QRect box(0, 0, Width(), Height());
+    painter.fillRect(box, client.palette().brush(QPalette::Window));
+    const QString text = QString::fromStdString(caption_);
+    int flags = QStyle::visualAlignment(client.layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+    if (focusControl_) {
+        flags |= Qt::TextShowMnemonic;
+        if (!client.style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, &client))
+            flags |= Qt::TextHideMnemonic;
+    }
+    QFont font = DrawnFont();
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxTranslate || device.type() > QTransform::TxScale ||
+        device.m11() != device.m22()) {
+        painter.setFont(font);
+        client.style()->drawItemText(&painter, box, flags, client.palette(), Enabled(), text,
+                                     QPalette::WindowText);
+        return;
+    }
+    // On a high-density screen Qt lays a caption out in the font at its own size, where the
+    // glyphs are fitted to whole pixels, and enlarges the layout; the glyphs drawn at the larger
+    // size no longer fill the places fitted for them (a colon stands off its word). Here the
+    // caption is laid out and drawn in device pixels, in the font at the larger size. Fitted at
+    // a larger size, this font's glyphs are wider for their size than at the layout's (whose
+    // sizes the labels store), so where the caption would overrun its label its glyphs stand
+    // evenly closer, by what it takes to fit. The room is the whole device pixels within the
+    // label's size, wherever the label stands between them.
+    const qreal scale = device.m11();
+    const QSize room(qFloor(Width() * scale), qFloor(Height() * scale));
+    font = scaledFont(font, scale, &client);
+    const qreal overrun = QFontMetricsF(font, &client).horizontalAdvance(text) - room.width();
+    if (overrun > 0 && !text.isEmpty())
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -overrun / text.size());
+    painter.scale(1 / scale, 1 / scale);
+    painter.setFont(font);
+    client.style()->drawItemText(&painter, QRect(QPoint(0, 0), room), flags, client.palette(), Enabled(),
+                                 text, QPalette::WindowText);
 }

@@ -1,23 +1,36 @@
 #pragma once
 
-#include "TControl.h"
+#include "TGraphicControl.h"
 
 #include <string>
 
+class QFont;
+class TWinControl;
+
 /// A caption drawn on the form, sized to its text, on the form's colour.
-class TLabel : public TControl {
+class TLabel : public TGraphicControl {
 public:
     explicit TLabel(TComponent* owner);
 
-    std::string Caption() const;
+    std::string Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     /// Keeps the label as large as its caption in its font.
     void SetFont(const TFont& font) override;
     /// The control this label names: assistive technology reads the label as its label.
-    void SetFocusControl(TControl* control);
+    void SetFocusControl(TWinControl* control) { focusControl_ = control; }
+    TWinControl* FocusControl() const { return focusControl_; }
+    /// The font the caption is drawn in: the label's own, the rest from its form's.
+    QFont DrawnFont() const;
+
+    void Paint(QPainter& painter, const QWidget& client) const override;
+    /// It fills its box in the form's colour, over whatever lies beneath.
+    bool Opaque() const override { return true; }
 
 private:
     /// Sizes the label to its caption as the classic desktop measures text: the sum of the
     /// glyphs' whole-pixel advances, by the ascent and the descent each rounded up.
     void AutoSize();
+
+    std::string caption_;
+    TWinControl* focusControl_ = nullptr;
 };

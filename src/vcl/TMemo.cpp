@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-TMemo::TMemo(TComponent* owner) : TControl(owner, std::make_unique<QPlainTextEdit>())
+TMemo::TMemo(TComponent* owner) : TWinControl(owner, std::make_unique<QPlainTextEdit>())
 {
     QPlainTextEdit* box = HandleAs<QPlainTextEdit>();
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);

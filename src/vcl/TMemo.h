@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TControl.h"
+#include "TWinControl.h"
 
 #include <string>
 #include <vector>
 
 /// A box of text lines, wrapped at its right edge, without scroll bars.
-class TMemo : public TControl {
+class TMemo : public TWinControl {
 public:
     explicit TMemo(TComponent* owner);
 

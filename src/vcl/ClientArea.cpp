@@ -1,0 +1,236 @@
+#include "ClientArea.h"
+
+#include "TGraphicControl.h"
+
+#include <QAccessible>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+void (*whenRemoved)(const TGraphicControl*) = nullptr;
+
+} // namespace
+
+ClientArea::ClientArea()
+{
+    // Moves of the pointer over the area, so that it shows the cursor of the control under it.
+    setMouseTracking(true);
+}
+
+ClientArea::~ClientArea() = default;
+
+void ClientArea::SetWhenRemoved(void (*forget)(const TGraphicControl*))
+{
+    whenRemoved = forget;
+}
+
+std::vector<TGraphicControl*> ClientArea::Exposed() const
+{
+    std::vector<TGraphicControl*> exposed;
+    for (const Drawn& d : drawn_)
+        if (!d.control->Decorative())
+            exposed.push_back(d.control);
+    return exposed;
+}
+
+ClientArea::Drawn* ClientArea::find(const TGraphicControl* control)
+{
+    const auto found = std::find_if(drawn_.begin(), drawn_.end(),
+                                    [control](const Drawn& d) { return d.control == control; });
+    return found != drawn_.end() ? &*found : nullptr;
+}
+
+const ClientArea::Drawn* ClientArea::find(const TGraphicControl* control) const
+{
+    return const_cast<ClientArea*>(this)->find(control);
+}
+
+QRect ClientArea::DrawnRect(const TGraphicControl* control) const
+{
+    const Drawn* d = find(control);
+    return d ? d->rect : QRect();
+}
+
+QRect ClientArea::bounds(const TGraphicControl* control) const
+{
+    return {TControl::ToQtCoordinate(control->Left()), TControl::ToQtCoordinate(control->Top()),
+            TControl::ToQtLength(control->Width()), TControl::ToQtLength(control->Height())};
+}
+
+TGraphicControl* ClientArea::ControlAt(QPoint point) const
+{
+    for (auto d = drawn_.rbegin(); d != drawn_.rend(); ++d)
+        if (d->control->Visible() && d->control->Enabled() && d->control->TakesClicks() &&
+            d->rect.contains(point))
+            return d->control;
+    return nullptr;
+}
+
+void ClientArea::Add(TGraphicControl* control)
+{
+    drawn_.push_back({control, bounds(control)});
+    Repaint(control);
+}
+
+void ClientArea::Remove(TGraphicControl* control)
+{
+    Repaint(control);
+    if (whenRemoved)
+        whenRemoved(control);
+    if (pressed_ == control)
+        pressed_ = nullptr;
+    std::erase_if(drawn_, [control](const Drawn& d) { return d.control == control; });
+}
+
+void ClientArea::Repaint(const TGraphicControl* control)
+{
+    if (const Drawn* d = find(control); d && control->Visible())
+        update(d->rect);
+}
+
+void ClientArea::Resized(const TGraphicControl* control)
+{
+    Drawn* d = find(control);
+    if (!d)
+        return;
+    Repaint(control);
+    d->rect.setSize(bounds(control).size());
+    Repaint(control);
+}
+
+void ClientArea::Moved(const TGraphicControl* control)
+{
+    Drawn* d = find(control);
+    if (!d)
+        return;
+    const QRect from = d->rect;
+    const QRect to = bounds(control);
+    if (to == from)
+        return;
+    d->rect = to;
+    if (!control->Visible())
+        return;
+    // A straight step of a picture that hides what lies beneath it, over nothing but the field:
+    // its pixels are moved and only the strip it uncovers is painted.
+    const QRect swept = from | to;
+    if (from.size() == to.size() && from.intersects(to) && control->Opaque() && alone(control, swept)) {
+        scroll(to.x() - from.x(), to.y() - from.y(), swept);
+        return;
+    }
+    update(from);
+    update(to);
+}
+
+bool ClientArea::alone(const TGraphicControl* control, const QRect& rect) const
+{
+    for (const Drawn& d : drawn_)
+        if (d.control != control && d.control->Visible() && d.rect.intersects(rect))
+            return false;
+    for (const QObject* child : children())
+        if (auto* w = qobject_cast<const QWidget*>(child);
+            w && !w->isHidden() && w->geometry().intersects(rect))
+            return false;
+    return true;
+}
+
+void ClientArea::ShownOrHidden(const TGraphicControl* control)
+{
+    if (Drawn* d = find(control))
+        update(d->rect);
+    tellAssistiveTechnology(control, control->Visible() ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+}
+
+void ClientArea::Renamed(const TGraphicControl* control)
+{
+    tellAssistiveTechnology(control, QAccessible::NameChanged);
+}
+
+void ClientArea::tellAssistiveTechnology(const TGraphicControl* control, int event)
+{
+    if (!QAccessible::isActive() || control->Decorative())
+        return;
+    const std::vector<TGraphicControl*> exposed = Exposed();
+    const auto at = std::find(exposed.begin(), exposed.end(), control);
+    if (at == exposed.end())
+        return;
+    QAccessibleEvent told(this, static_cast<QAccessible::Event>(event));
+    told.setChild(static_cast<int>(at - exposed.begin()));
+    QAccessible::updateAccessibility(&told);
+}
+
+void ClientArea::paintEvent(QPaintEvent* event)
+{
+    // Most paints are the strip of field a falling picture uncovered, with no control in it:
+    // they need no painter at all.
+    std::optional<QPainter> painter;
+    for (const Drawn& d : drawn_) {
+        if (!d.control->Visible() || !event->region().intersects(d.rect))
+            continue;
+        if (!painter)
+            painter.emplace(this);
+        painter->save();
+        painter->translate(d.rect.topLeft());
+        painter->setClipRect(QRect(QPoint(0, 0), d.rect.size()), Qt::IntersectClip);
+        d.control->Paint(*painter, *this);
+        painter->restore();
+    }
+}
+
+// Only the left button makes a click, a press on a control and its release inside it where it
+// is at that moment; the other buttons neither start nor cancel one.
+void ClientArea::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    pointAt(at);
+    if (event->button() == Qt::LeftButton)
+        pressed_ = ControlAt(at);
+    event->setAccepted(pressed_ != nullptr || ControlAt(at));
+}
+
+// The second press of a double-click is no click.
+void ClientArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        pressed_ = nullptr;
+    event->setAccepted(ControlAt(event->position().toPoint()) != nullptr);
+}
+
+void ClientArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    pointAt(at);
+    TGraphicControl* pressed = pressed_;
+    if (event->button() != Qt::LeftButton || !pressed) {
+        event->setAccepted(pressed != nullptr);
+        return;
+    }
+    pressed_ = nullptr;
+    event->accept();
+    // One that fell away from under the pointer since the press is missed.
+    if (pressed->Visible() && DrawnRect(pressed).contains(at))
+        pressed->Click();
+}
+
+void ClientArea::mouseMoveEvent(QMouseEvent* event)
+{
+    pointAt(event->position().toPoint());
+    event->ignore();
+}
+
+void ClientArea::pointAt(QPoint point)
+{
+    const TGraphicControl* under = ControlAt(point);
+    const bool hand = under && under->Cursor() == crHandPoint;
+    if (hand == handShown_)
+        return;
+    handShown_ = hand;
+    if (hand)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
