@@ -27,6 +27,7 @@ private slots:
     void pressIsAClick();
     void startPressedByClient_data();
     void startPressedByClient();
+    void captionOutlivesItsBox();
     void focusFromClient_data();
     void focusFromClient();
     void boxTakesTextAsFromKeys_data();
@@ -168,6 +169,21 @@ void TestAccessible::startPressedByClient()
     // A disabled Start offers no press at all.
     QCOMPARE(start->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
              !plays);
+}
+
+void TestAccessible::captionOutlivesItsBox()
+{
+    // A caption whose box is gone names nothing, and asking it so is safe.
+    QAccessibleInterface* caption = nullptr;
+    QAccessibleInterface* client = QAccessible::queryAccessibleInterface(form_->ClientHandle());
+    for (int i = 0; i < client->childCount(); ++i)
+        if (client->child(i)->text(QAccessible::Name) == "Time:")
+            caption = client->child(i);
+    QVERIFY(caption);
+    QCOMPARE(caption->relations(QAccessible::Labelled).size(), 1);
+    delete form_->tid;
+    form_->tid = nullptr;
+    QVERIFY(caption->relations(QAccessible::Labelled).isEmpty());
 }
 
 void TestAccessible::focusFromClient_data()

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -178,17 +179,32 @@ private:
                 return dynamic_cast<TControl*>(c);
         return nullptr;
     }
-    // The client area as the screen shows it now, painted bit by bit since the window was
-    // shown, where client() draws it afresh.
-    QImage onScreen() const
+    // Where the window's painted pixels differ from the window drawn afresh, in device pixels:
+    // what the screen shows is what was painted bit by bit since the window was shown.
+    QString staleness() const
     {
-        const QPoint corner = inWindow(0, 0);
-        const QSize size = form_->ClientHandle()->size();
-        return window()
-            ->screen()
-            ->grabWindow(window()->winId(), corner.x(), corner.y(), size.width(), size.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+        QPaintDevice* device = form_->Handle()->backingStore()->paintDevice();
+        if (device->devType() != QInternal::Image)
+            return "the window is not painted into an image";
+        const QImage painted = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+        const QImage afresh = form_->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (painted.size() != afresh.size())
+            return QString("painted %1x%2, drawn %3x%4")
+                .arg(painted.width())
+                .arg(painted.height())
+                .arg(afresh.width())
+                .arg(afresh.height());
+        QRect stale;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                if (painted.pixel(x, y) != afresh.pixel(x, y))
+                    stale |= QRect(x, y, 1, 1);
+        return stale.isNull() ? QString()
+                              : QString("stale device pixels within %1,%2 %3x%4")
+                                    .arg(stale.x())
+                                    .arg(stale.y())
+                                    .arg(stale.width())
+                                    .arg(stale.height());
     }
     QWindow* window() const { return form_->Handle()->windowHandle(); }
     // A client-area point in the window's own coordinates.
@@ -267,6 +283,15 @@ void TestWindow::windowProperties()
     QCOMPARE(cursorAt(130, 200), Qt::ArrowCursor);
     QCOMPARE(cursorAt(230, 70), Qt::PointingHandCursor);
     QCOMPARE(cursorAt(230, 80), Qt::ArrowCursor);
+    // A picture hidden or shown under a pointer that stands still changes the cursor at once.
+    QCOMPARE(cursorAt(130, 30), Qt::PointingHandCursor);
+    form_->Image1->SetVisible(false);
+    QCOMPARE(form_->ClientHandle()->cursor().shape(), Qt::ArrowCursor);
+    form_->Image1->SetVisible(true);
+    QCOMPARE(form_->ClientHandle()->cursor().shape(), Qt::PointingHandCursor);
+    // Over a box standing over a picture, the box's own cursor.
+    form_->Image1->SetBounds(30, 60, 75, 75);
+    QCOMPARE(cursorAt(62, 85), Qt::ArrowCursor);
 }
 
 void TestWindow::menu()
@@ -587,8 +612,8 @@ void TestWindow::fallingPicturesLeaveNoTrace()
             form_->Timer4->Timer();
         QCoreApplication::processEvents();
         if (tick % 15 == 0 || tick > 80)
-            QVERIFY2(onScreen() == client().convertToFormat(QImage::Format_RGB32),
-                     qPrintable(QString("the screen differs from the window after tick %1").arg(tick)));
+            if (const QString stale = staleness(); !stale.isEmpty())
+                QFAIL(qPrintable(QString("after tick %1: %2").arg(tick).arg(stale)));
     }
     QVERIFY(form_->fejl->Text() != faults);
 }
@@ -837,13 +862,15 @@ void TestWindow::click_data()
     QTest::addColumn<int>("pressY");     // client y of the press; the asteroid stands at Top 100
     QTest::addColumn<int>("fallBy");     // how far it falls between press and release
     QTest::addColumn<int>("releaseY");   // client y of the release
+    QTest::addColumn<bool>("disabled");  // the asteroid disabled between press and release
     QTest::addColumn<bool>("hit");
 
-    QTest::newRow("click") << 130 << 0 << 130 << true;
-    QTest::newRow("falls a little, still under the pointer") << 160 << 8 << 160 << true;
-    QTest::newRow("falls away from under the pointer") << 103 << 8 << 103 << false;
-    QTest::newRow("released beside it") << 130 << 0 << 190 << false;
-    QTest::newRow("pressed beside it, released on it") << 90 << 0 << 130 << false;
+    QTest::newRow("click") << 130 << 0 << 130 << false << true;
+    QTest::newRow("falls a little, still under the pointer") << 160 << 8 << 160 << false << true;
+    QTest::newRow("falls away from under the pointer") << 103 << 8 << 103 << false << false;
+    QTest::newRow("released beside it") << 130 << 0 << 190 << false << false;
+    QTest::newRow("pressed beside it, released on it") << 90 << 0 << 130 << false << false;
+    QTest::newRow("disabled before the release") << 130 << 0 << 130 << true << false;
     // clang-format on
 }
 
@@ -852,6 +879,7 @@ void TestWindow::click()
     QFETCH(int, pressY);
     QFETCH(int, fallBy);
     QFETCH(int, releaseY);
+    QFETCH(bool, disabled);
     QFETCH(bool, hit);
     play(100, 0);
     form_->speed1->SetText(QByteArray::number(fallBy).toStdString());
@@ -859,6 +887,8 @@ void TestWindow::click()
     if (fallBy)
         form_->Timer2->Timer();
     QCOMPARE(form_->Image1->Top(), 100 + fallBy);
+    if (disabled)
+        form_->Image1->SetEnabled(false);
     QTest::mouseRelease(window(), Qt::LeftButton, {}, inWindow(130, releaseY));
     QCOMPARE(form_->point->Text(), std::string(hit ? "1" : "0"));
     QCOMPARE(form_->Image1->Top(), hit ? -25 : 100 + fallBy);
@@ -927,42 +957,48 @@ void TestWindow::clickGoesToTheTopmostShownPicture_data()
     // clang-format off
     QTest::addColumn<bool>("asteroidShown");
     QTest::addColumn<bool>("planetShown");
-    QTest::addColumn<QString>("scoreLine"); // a caption long enough to stand over the asteroid
-    QTest::addColumn<QPoint>("at");         // the click, in the client area
-    QTest::addColumn<QString>("hit");       // the object hit, if any
+    QTest::addColumn<QString>("over");  // over the asteroid: the long score line, the Time box, or none
+    QTest::addColumn<QPoint>("at");     // the click, in the client area
+    QTest::addColumn<QString>("hit");   // the object hit, if any
 
     // The planet, moved to x 130, overlaps the asteroid (x 95) from x 130 to 169; both at Top 100.
-    QTest::newRow("both shown: the later made")   << true  << true  << QString() << QPoint(150, 130) << "planet";
-    QTest::newRow("the later hidden: the one beneath") << true << false << QString() << QPoint(150, 130) << "asteroid";
-    QTest::newRow("the lower hidden: the later")  << false << true  << QString() << QPoint(150, 130) << "planet";
-    QTest::newRow("both hidden: none")            << false << false << QString() << QPoint(150, 130) << "";
-    QTest::newRow("the lower alone where it shows") << true << true << QString() << QPoint(110, 130) << "asteroid";
-    QTest::newRow("through a caption over it")    << true  << false << QString("Score: 2147483647")
-                                                  << QPoint(100, 110) << "asteroid";
+    QTest::newRow("both shown: the later made")        << true  << true  << "" << QPoint(150, 130) << "planet";
+    QTest::newRow("the later hidden: the one beneath") << true  << false << "" << QPoint(150, 130) << "asteroid";
+    QTest::newRow("the lower hidden: the later")       << false << true  << "" << QPoint(150, 130) << "planet";
+    QTest::newRow("both hidden: none")                 << false << false << "" << QPoint(150, 130) << "";
+    QTest::newRow("the lower alone where it shows")    << true  << true  << "" << QPoint(110, 130) << "asteroid";
+    QTest::newRow("through a caption over it")         << true  << false << "caption" << QPoint(100, 110) << "asteroid";
+    // The Time box (47,75 30x21), disabled, over the asteroid moved to 30,60: the box's press.
+    QTest::newRow("under a box: none")                 << true  << false << "box" << QPoint(62, 85) << "";
     // clang-format on
 }
 
 void TestWindow::clickGoesToTheTopmostShownPicture()
 {
     // A press falls to the topmost shown picture under the pointer, the one made later over the
-    // one made before; a hidden picture is not there, and a caption takes no press of its own.
+    // one made before; a hidden picture is not there, a caption takes no press of its own, and
+    // a windowed box stands over every picture, disabled or not.
     QFETCH(bool, asteroidShown);
     QFETCH(bool, planetShown);
-    QFETCH(QString, scoreLine);
+    QFETCH(QString, over);
     QFETCH(QPoint, at);
     QFETCH(QString, hit);
     play(100, 100);
     form_->Image2->SetLeft(130);
     form_->Image1->SetVisible(asteroidShown);
     form_->Image2->SetVisible(planetShown);
-    if (!scoreLine.isEmpty()) {
+    if (over == "caption") {
         form_->Label1->SetTop(100);
-        form_->Label1->SetCaption(scoreLine.toStdString());
+        form_->Label1->SetCaption("Score: 2147483647");
         QVERIFY(boundsOf(form_->Label1).contains(at));
+    } else if (over == "box") {
+        form_->Image1->SetBounds(30, 60, 75, 75);
+        QVERIFY(boundsOf(form_->tid).contains(at) && !form_->tid->Enabled());
     }
+    const int asteroidTop = form_->Image1->Top();
     QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(at.x(), at.y()));
     QCOMPARE(form_->point->Text(), std::string(hit.isEmpty() ? "0" : "1"));
-    QCOMPARE(form_->Image1->Top(), hit == "asteroid" ? -25 : 100);
+    QCOMPARE(form_->Image1->Top(), hit == "asteroid" ? -25 : asteroidTop);
     QCOMPARE(form_->Image2->Top(), hit == "planet" ? -10 : 100);
 }
 
@@ -1006,7 +1042,8 @@ void TestWindow::changesRedrawn()
     QCoreApplication::processEvents();
     const QImage after = client().convertToFormat(QImage::Format_RGB32);
     QVERIFY2(after != before.convertToFormat(QImage::Format_RGB32), "the change shows nowhere");
-    QVERIFY2(onScreen() == after, "the screen differs from the window drawn afresh");
+    const QString stale = staleness();
+    QVERIFY2(stale.isEmpty(), qPrintable(stale));
 }
 
 void TestWindow::secondPressOfADoubleClickIsNoHit()

@@ -81,6 +81,7 @@ public:
         state.invisible = !control_->Visible() || !client()->isVisible();
         state.offscreen = !client()->rect().intersects(client()->DrawnRect(control_));
         state.disabled = !control_->Enabled();
+        state.readOnly = dynamic_cast<const TLabel*>(control_) != nullptr;
         return state;
     }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>>

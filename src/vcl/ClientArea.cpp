@@ -64,6 +64,10 @@ QRect ClientArea::bounds(const TGraphicControl* control) const
 
 TGraphicControl* ClientArea::ControlAt(QPoint point) const
 {
+    // A windowed control stands over every drawn one, and a disabled one passes its presses
+    // up to the area.
+    if (childAt(point))
+        return nullptr;
     for (auto d = drawn_.rbegin(); d != drawn_.rend(); ++d)
         if (d->control->Visible() && d->control->Enabled() && d->control->TakesClicks() &&
             d->rect.contains(point))
@@ -85,6 +89,13 @@ void ClientArea::Remove(TGraphicControl* control)
     if (pressed_ == control)
         pressed_ = nullptr;
     std::erase_if(drawn_, [control](const Drawn& d) { return d.control == control; });
+    pointerStill();
+}
+
+void ClientArea::Forget(const TControl* windowed)
+{
+    for (const Drawn& d : drawn_)
+        d.control->Forget(windowed);
 }
 
 void ClientArea::Repaint(const TGraphicControl* control)
@@ -143,6 +154,7 @@ void ClientArea::ShownOrHidden(const TGraphicControl* control)
     if (Drawn* d = find(control))
         update(d->rect);
     tellAssistiveTechnology(control, control->Visible() ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+    pointerStill();
 }
 
 void ClientArea::Renamed(const TGraphicControl* control)
@@ -212,7 +224,7 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = nullptr;
     event->accept();
     // One that fell away from under the pointer since the press is missed.
-    if (pressed->Visible() && DrawnRect(pressed).contains(at))
+    if (pressed->Visible() && pressed->Enabled() && DrawnRect(pressed).contains(at))
         pressed->Click();
 }
 
@@ -222,8 +234,21 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event)
     event->ignore();
 }
 
+void ClientArea::pointerStill()
+{
+    if (pointer_)
+        pointAt(*pointer_);
+}
+
+void ClientArea::leaveEvent(QEvent* event)
+{
+    pointer_.reset();
+    QWidget::leaveEvent(event);
+}
+
 void ClientArea::pointAt(QPoint point)
 {
+    pointer_ = point;
     const TGraphicControl* under = ControlAt(point);
     const bool hand = under && under->Cursor() == crHandPoint;
     if (hand == handShown_)

@@ -3,8 +3,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
+class TControl;
 class TGraphicControl;
 
 /// A form's client area: it draws the controls that have no window of their own, in the order
@@ -33,6 +35,8 @@ public:
     void Moved(const TGraphicControl* control);
     void ShownOrHidden(const TGraphicControl* control);
     void Renamed(const TGraphicControl* control);
+    /// A windowed control on the area is going.
+    void Forget(const TControl* windowed);
 
     /// Told of each control as it leaves its client area, by whoever keeps something of it.
     static void SetWhenRemoved(void (*forget)(const TGraphicControl* control));
@@ -43,6 +47,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Drawn {
@@ -56,9 +61,13 @@ private:
     bool alone(const TGraphicControl* control, const QRect& rect) const;
     void tellAssistiveTechnology(const TGraphicControl* control, int event);
     void pointAt(QPoint point);
+    /// Shows the cursor of what is under a pointer that stands still while the area changes.
+    void pointerStill();
 
     std::vector<Drawn> drawn_;
     // The control a left press fell on, until its release.
     TGraphicControl* pressed_ = nullptr;
     bool handShown_ = false;
+    // Where the pointer was last seen over the area, while it is over it.
+    std::optional<QPoint> pointer_;
 };

@@ -43,6 +43,9 @@ public:
     /// Whether it only adorns the form: then assistive technology is not shown it.
     virtual bool Decorative() const { return false; }
 
+    /// Told that a windowed control of its form is going, so that it keeps no pointer to it.
+    virtual void Forget(const TControl*) {}
+
     /// The client area it stands on, or nullptr while its owner is no form.
     ClientArea* Parent() const { return parent_; }
 

@@ -2,6 +2,7 @@
 
 #include "ClientArea.h"
 #include "QtConvert.h"
+#include "TWinControl.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -57,6 +58,12 @@ void TLabel::SetFont(const TFont& font)
     TGraphicControl::SetFont(font);
     AutoSize();
     Invalidate();
+}
+
+void TLabel::Forget(const TControl* control)
+{
+    if (focusControl_ && control == static_cast<const TControl*>(focusControl_))
+        focusControl_ = nullptr;
 }
 
 QFont TLabel::DrawnFont() const

@@ -22,6 +22,7 @@ public:
     /// The font the caption is drawn in: the label's own, the rest from its form's.
     QFont DrawnFont() const;
 
+    void Forget(const TControl* control) override;
     void Paint(QPainter& painter, const QWidget& client) const override;
     /// It fills its box in the form's colour, over whatever lies beneath.
     bool Opaque() const override { return true; }

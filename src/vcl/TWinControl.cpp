@@ -1,5 +1,6 @@
 #include "TWinControl.h"
 
+#include "ClientArea.h"
 #include "QtConvert.h"
 #include "TForm.h"
 
@@ -28,6 +29,8 @@ TWinControl::TWinControl(TComponent* owner, std::unique_ptr<QWidget> widget)
 
 TWinControl::~TWinControl()
 {
+    if (auto* client = dynamic_cast<ClientArea*>(widget_->parentWidget()))
+        client->Forget(this);
     controls().erase(widget_.get());
 }
 
