@@ -1,47 +1,76 @@
 // Runs the benchmarks and prints one table of figures, references, ratios and targets. The
 // programs measured from outside run interleaved (the game, the same-work Qt peer, the Xlib
-// floor, the bare Qt program, the game, ...) on the X server named by DISPLAY, with no window
-// manager; the driver watches the screen and plays through the session helper's library, and
-// watches for a window's map with Xlib.
+// floor, the bare Qt program, the game and the bare window measured from inside, the game and
+// the peer on Wayland, the game, ...): on the X server named by DISPLAY, with no window
+// manager, and on a weston of the bench's own on an X server of its own. The driver watches
+// the screen and plays through the session helper's library, and watches for a window's map
+// with Xlib.
 //   driver <krellum> <peer> <floor> <bare> <inproc> <runs>
 #include "Desktop.h"
+#include "Session.h"
+#include "figures.h"
+#include "player.h"
+#include "usage.h"
+#include "weston.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QThread>
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-// Every window stands at (193, 109) with no frame; this point is play field in all of them.
-constexpr int kProbeX = 193 + 180, kProbeY = 109 + 250;
-const xsession::Rgb kFieldColour{52, 126, 188};
-// The Start button, below the game's menu bar; in the other windows, plain client area.
-constexpr int kStartX = 193 + 40, kStartY = 109 + 40;
-// The play field's lanes, below the menu bar.
-constexpr int kLanesX = 193, kLanesY = 128, kLanesW = 285, kLanesH = 400;
+// Every window on the X server stands at (193, 109) with no frame; its client area is below
+// the 19-pixel menu bar, and this point of it is play field in all of them.
+constexpr int kClientX = 193, kClientY = 109 + 19;
+constexpr int kProbeX = kClientX + 180, kProbeY = kClientY + 231;
 
-// The screen, the mouse and the keyboard.
+// SIGINT, SIGTERM or SIGHUP (which xsession passes on) stop the driver at its next wait, and
+// what it started and made goes with it.
+volatile sig_atomic_t stopping = 0;
+struct Stopped {};
+
+void stop(int)
+{
+    stopping = 1;
+}
+
+void sleepMs(int ms)
+{
+    if (!stopping)
+        QThread::msleep(ms);
+    if (stopping)
+        throw Stopped{};
+}
+
+bool waitFor(auto condition, int timeoutMs, int pollMs = 1)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        sleepMs(pollMs);
+    }
+    return true;
+}
+
+// The screen, the mouse and the keyboard of the X server named by DISPLAY.
 const xsession::Desktop& desktop()
 {
     static const xsession::Desktop display("");
@@ -51,113 +80,85 @@ const xsession::Desktop& desktop()
 // The same server, for its map events.
 Display* display = nullptr;
 
-xsession::Rgb pixel(int x, int y)
+bool fieldAtProbe()
 {
-    return desktop().pixel(x, y);
+    return desktop().pixel(kProbeX, kProbeY) == kFieldColour;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-void sleepMs(int ms)
-{
-    QThread::msleep(ms);
-}
-
-bool waitFor(auto condition, int timeoutMs, int pollMs = 0)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        if (pollMs)
-            sleepMs(pollMs);
+// The bench's own folder in TMPDIR, removed at the end: the home, runtime folder and TMPDIR of
+// every program it starts (weston's X server and its folder too), their logs and callgrind's.
+class Scratch {
+public:
+    Scratch()
+    {
+        std::string folder = xsession::tempFolder() + "/krellum-bench-XXXXXX";
+        if (!mkdtemp(folder.data()))
+            throw std::runtime_error("cannot make the bench's folder in " + xsession::tempFolder());
+        folder_ = folder;
+        for (const char* sub : {"home", "runtime", "tmp"})
+            std::filesystem::create_directory(folder_ + "/" + sub);
+        std::filesystem::permissions(folder_ + "/runtime", std::filesystem::perms::owner_all);
+        // The session helper's allow-list passes TMPDIR on: from here on, this one.
+        setenv("TMPDIR", (folder_ + "/tmp").c_str(), 1);
     }
-    return true;
-}
+    ~Scratch()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& folder() const { return folder_; }
 
-// What the scheduler counted for all of a process's threads so far: CPU time in ns, and the
-// times a thread went to sleep of its own accord (a wake-up each), for all and for the main one.
-struct Usage {
-    double cpuNs = 0;
-    double wakeups = 0, mainWakeups = 0;
+private:
+    std::string folder_;
 };
 
-class Child {
+const Scratch* scratch = nullptr;
+
+// A program's environment on the X server: the session helper's allow-list and nothing of the
+// caller's, with the bench's home and runtime folder.
+std::vector<std::string> xEnvironment(const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> env = xsession::cleanEnvironment();
+    env.insert(env.end(),
+               {std::string("DISPLAY=") + DisplayString(display), "HOME=" + scratch->folder() + "/home",
+                "XDG_RUNTIME_DIR=" + scratch->folder() + "/runtime"});
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+// A program started for one measure, its output and errors in a log of its own; ended when it
+// goes, if it still runs.
+class Started {
 public:
-    explicit Child(const std::string& path)
+    Started(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+        : log_(scratch->folder() + "/program-" + std::to_string(++count_) + ".log")
     {
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
-            pid_ = -1;
+        program_.start(argv, env, log_);
     }
-    ~Child()
+    ~Started()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        std::error_code ignored;
+        std::filesystem::remove(log_, ignored);
+    }
+    pid_t pid() const { return program_.pid(); }
+    /** Asks it to end, and what it wrote. */
+    std::string end()
+    {
+        if (program_.running()) {
+            kill(program_.pid(), SIGTERM);
+            program_.waitForExit(5000);
         }
-        // The next run starts on a screen without the window.
-        waitFor([] { return pixel(kProbeX, kProbeY) != kFieldColour; }, 5000, 1);
-    }
-    pid_t pid() const { return pid_; }
-    bool shown() const
-    {
-        return waitFor([] { return pixel(kProbeX, kProbeY) == kFieldColour; }, 10000, 1);
-    }
-
-    // Peak resident memory in kB.
-    long peakKb() const
-    {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string key;
-        while (status >> key) {
-            long kb = 0;
-            if (key == "VmHWM:" && status >> kb)
-                return kb;
-            status.ignore(1 << 12, '\n');
-        }
-        return -1;
-    }
-
-    Usage usage() const
-    {
-        Usage u;
-        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
-        for (const QString& task :
-             QDir(QString::fromStdString(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const std::string dir = tasks + "/" + task.toStdString();
-            std::ifstream stat(dir + "/schedstat");
-            double ns = 0;
-            if (stat >> ns)
-                u.cpuNs += ns;
-            std::ifstream status(dir + "/status");
-            std::string key;
-            while (status >> key) {
-                double n = 0;
-                if (key == "voluntary_ctxt_switches:" && status >> n) {
-                    u.wakeups += n;
-                    if (task.toInt() == pid_)
-                        u.mainWakeups += n;
-                }
-                status.ignore(1 << 12, '\n');
-            }
-        }
-        return u;
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
 private:
-    pid_t pid_ = -1;
+    static inline int count_ = 0;
+    std::string log_;
+    xsession::Program program_;
 };
-
-void click(int x, int y)
-{
-    desktop().click(x, y);
-}
 
 // From the start of the program to its first frame: the map of its window, then one pixel
 // of the field polled every millisecond until it has the field's colour.
@@ -167,9 +168,9 @@ double startupMs(const std::string& path)
     XSync(display, True);
     QElapsedTimer t;
     t.start();
-    Child child(path);
+    Started program({path}, xEnvironment());
     bool mapped = false;
-    while (!mapped && t.elapsed() < 10000) {
+    while (!mapped && t.elapsed() < 10000 && !stopping) {
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         if (!XPending(display))
             poll(&fd, 1, 100);
@@ -180,99 +181,109 @@ double startupMs(const std::string& path)
         }
     }
     XSelectInput(display, DefaultRootWindow(display), NoEventMask);
-    if (!mapped || !child.shown())
-        return -1;
-    return t.nsecsElapsed() / 1e6;
+    const double ms = mapped && waitFor(fieldAtProbe, 10000) ? t.nsecsElapsed() / 1e6 : -1;
+    program.end();
+    // The next run starts on a screen without the window.
+    waitFor([] { return !fieldAtProbe(); }, 5000);
+    return ms;
 }
 
 double memoryKb(const std::string& path)
 {
-    Child child(path);
-    if (!child.shown())
-        return -1;
-    click(kStartX, kStartY);
-    sleepMs(5000);
-    return double(child.peakKb());
-}
-
-// The play field's lanes as they stand: the asteroid's column and the planet's.
-std::vector<xsession::Rgb> lanes()
-{
-    const xsession::Image image = desktop().grab({kLanesX, kLanesY, kLanesW, kLanesH});
-    std::vector<xsession::Rgb> out;
-    if (image.width < kLanesW || image.height < kLanesH)
-        return out;
-    for (int laneX : {132, 232})
-        for (int y = 0; y < 300; ++y)
-            out.push_back(image.at(laneX, y));
-    return out;
-}
-
-// The player, once a second: a click on an object in view, found by its colour in its lane,
-// or on the play field where there is none (always, in the bare window). Objects in view that
-// stood still for a whole second mean the game is over: New (F2) and Start again.
-class Player {
-public:
-    void play()
-    {
-        const std::vector<xsession::Rgb> now = lanes();
-        const auto object =
-            std::find_if(now.begin(), now.end(), [](const xsession::Rgb& p) { return p != kFieldColour; });
-        if (object != now.end() && now == last_) {
-            desktop().key("F2");
-            click(kStartX, kStartY);
-            ++newGames;
-            last_.clear();
-            return;
-        }
-        last_ = now;
-        if (object == now.end()) {
-            click(kProbeX, kProbeY);
-            return;
-        }
-        const int i = int(object - now.begin());
-        click(kLanesX + (i < 300 ? 132 : 232), kLanesY + i % 300 + 20);
+    Started program({path}, xEnvironment());
+    double kb = -1;
+    if (waitFor(fieldAtProbe, 10000)) {
+        Player(desktop(), kClientX, kClientY, [](int x, int y) { desktop().click(x, y); }).start();
+        sleepMs(5000);
+        kb = double(peakKb(program.pid()));
     }
-    int newGames = 0;
+    program.end();
+    waitFor([] { return !fieldAtProbe(); }, 5000);
+    return kb;
+}
 
-private:
-    std::vector<xsession::Rgb> last_;
-};
-
+// A stretch of play as the CPU runs measure it.
 struct InPlay {
     double cpuPercent = -1, wakeups = -1, mainWakeups = -1;
+    // The main thread's CPU time per wake-up, in µs.
+    double mainWakeupCostUs = -1;
+    // The stretch measured, on the CLOCK_MONOTONIC the programs measured from inside log by.
+    long long from = 0, to = 0;
+    std::string output;
 };
 
-InPlay inPlay(const std::string& path, int seconds)
+// Start, a second of play, then `seconds` of play measured.
+InPlay played(pid_t pid, Player& player, int seconds)
 {
-    Child child(path);
-    if (!child.shown())
-        return {};
-    click(kStartX, kStartY);
+    player.start();
     sleepMs(1000);
-    const Usage before = child.usage();
-    QElapsedTimer t;
-    t.start();
-    Player player;
+    const Usage before = usage(pid);
+    InPlay r;
+    r.from = monotonicNs();
     for (int s = 0; s < seconds; ++s) {
         player.play();
-        sleepMs(int(std::max<qint64>(0, (s + 1) * 1000 - t.elapsed())));
+        sleepMs(
+            int(std::max<long long>(0, (r.from + (s + 1) * 1'000'000'000LL - monotonicNs()) / 1'000'000)));
     }
-    const Usage after = child.usage();
-    const double s = t.nsecsElapsed() / 1e9;
-    return {(after.cpuNs - before.cpuNs) / (s * 1e9) * 100.0, (after.wakeups - before.wakeups) / s,
-            (after.mainWakeups - before.mainWakeups) / s};
+    const Usage after = usage(pid);
+    r.to = monotonicNs();
+    const double s = (r.to - r.from) / 1e9;
+    r.cpuPercent = (after.cpuNs - before.cpuNs) / (s * 1e9) * 100.0;
+    r.wakeups = (after.wakeups - before.wakeups) / s;
+    r.mainWakeups = (after.mainWakeups - before.mainWakeups) / s;
+    if (after.mainWakeups > before.mainWakeups)
+        r.mainWakeupCostUs =
+            (after.mainCpuNs - before.mainCpuNs) / 1000 / (after.mainWakeups - before.mainWakeups);
+    return r;
 }
 
-QString run(const QString& program, const QStringList& args, const QStringList& env = {})
+InPlay onX(const std::vector<std::string>& argv, int seconds)
+{
+    Started program(argv, xEnvironment());
+    InPlay r;
+    if (waitFor(fieldAtProbe, 10000)) {
+        Player player(desktop(), kClientX, kClientY, [](int x, int y) { desktop().click(x, y); });
+        r = played(program.pid(), player, seconds);
+    }
+    r.output = program.end();
+    waitFor([] { return !fieldAtProbe(); }, 5000);
+    return r;
+}
+
+// weston places a window where it likes: the player finds its client area by the field's colour.
+InPlay onWayland(const Weston& weston, const std::string& path, int seconds)
+{
+    Started program({path}, weston.clientEnvironment());
+    InPlay r;
+    std::optional<xsession::Rect> area;
+    const bool shown = waitFor(
+        [&] {
+            area = weston.areaOf(kFieldColour);
+            return area && area->width == kClientWidth && area->height == kClientHeight;
+        },
+        10000, 10);
+    if (shown) {
+        Player player(weston.screen(), area->x, area->y, [&weston](int x, int y) { weston.click(x, y); });
+        r = played(program.pid(), player, seconds);
+    }
+    program.end();
+    waitFor([&] { return !weston.areaOf(kFieldColour); }, 5000, 10);
+    return r;
+}
+
+QString run(const QString& program, const QStringList& args, const std::vector<std::string>& env)
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : env)
-        e.insert(kv.section('=', 0, 0), kv.section('=', 1));
-    p.setProcessEnvironment(e);
+    QStringList environment;
+    for (const std::string& kv : env)
+        environment << QString::fromStdString(kv);
+    p.setEnvironment(environment);
     p.start(program, args);
-    p.waitForFinished(-1);
+    while (!p.waitForFinished(200))
+        if (stopping || p.state() == QProcess::NotRunning)
+            break;
+    if (stopping)
+        throw Stopped{};
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
@@ -290,30 +301,18 @@ std::map<QString, QStringList> lines(const QString& text)
 
 double callgrindTotal(const QString& inproc, const QString& what, int n)
 {
-    const QString out = QDir::temp().filePath(QString("krellum-callgrind-%1-%2").arg(what).arg(n));
+    const std::string out = scratch->folder() + "/callgrind-" + what.toStdString() + "-" + std::to_string(n);
     run("valgrind",
-        {"--tool=callgrind", "--callgrind-out-file=" + out, inproc, "count", what, QString::number(n)},
-        {"QT_QPA_PLATFORM=offscreen"});
-    std::ifstream file(out.toStdString());
+        {"--tool=callgrind", "--callgrind-out-file=" + QString::fromStdString(out), inproc, "count", what,
+         QString::number(n)},
+        xEnvironment({"QT_QPA_PLATFORM=offscreen"}));
+    std::ifstream file(out);
     std::string line;
     double total = -1;
     while (std::getline(file, line))
         if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
             total = std::stod(line.substr(line.find(':') + 1));
-    QFile::remove(out);
     return total;
-}
-
-struct Row {
-    std::string figure, game, reference, ratio, target;
-    bool pass; // the target holds, or a figure only reported was measured
-};
-
-std::string fmt(const char* f, double v)
-{
-    char b[64];
-    std::snprintf(b, sizeof b, f, v);
-    return b;
 }
 
 } // namespace
@@ -330,148 +329,134 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "driver: no X display\n");
         return 2;
     }
+    struct sigaction action {};
+    action.sa_handler = stop;
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(s, &action, nullptr);
+    const Scratch folder;
+    scratch = &folder;
     const std::string game = argv[1], peer = argv[2], floor = argv[3], bare = argv[4];
-    const QString inproc = argv[5];
+    const std::string inproc = argv[5];
     const int runs = std::max(1, std::atoi(argv[6]));
     // Seconds of play per CPU run.
     const int seconds = qEnvironmentVariableIsSet("KRELLUM_BENCH_SECONDS")
-                            ? qEnvironmentVariableIntValue("KRELLUM_BENCH_SECONDS")
+                            ? std::max(1, qEnvironmentVariableIntValue("KRELLUM_BENCH_SECONDS"))
                             : 30;
-    std::vector<Row> rows;
-    // KRELLUM_BENCH_ONLY=startup,memory,cpu,pace,repaint,cost picks figures; all by default.
+    Figures figures;
+    // KRELLUM_BENCH_ONLY=startup,memory,cpu,pace,wayland,repaint,cost picks figures; all by default.
     const QStringList only = qEnvironmentVariable("KRELLUM_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
     const auto wanted = [&](const char* figure) { return only.isEmpty() || only.contains(figure); };
 
-    // Each program's median of a measure taken on each in turn, n times over.
-    const auto interleaved = [&](const std::vector<std::string>& programs, int n, auto measure) {
-        std::map<std::string, std::vector<double>> values;
-        for (int i = 0; i < n; ++i)
-            for (const std::string& program : programs)
-                values[program].push_back(measure(program));
-        std::map<std::string, double> medians;
-        for (const auto& [program, v] : values)
-            medians[program] = median(v);
-        return medians;
-    };
-    const auto compare = [&](const std::string& figure, const char* format, double game, double reference,
-                             double limit) {
-        const bool target = limit > 0;
-        rows.push_back({figure, fmt(format, game), fmt(format, reference), fmt("%.2f", game / reference),
-                        target ? "<= " + fmt("%.2f", limit) : "reported",
-                        game >= 0 && reference > 0 && (!target || game <= limit * reference)});
-    };
+    try {
+        if (wanted("startup")) {
+            // In pairs, the game then the bare window, so that every run follows one of the
+            // other program; a pair goes first that counts for nothing, as the first start after
+            // a build reads the programs from disk. A start's time swings by a tenth from run to
+            // run on a shared machine, so it takes many.
+            const int pairs = 20 * runs + 1;
+            std::vector<double> gameMs, bareMs;
+            startupMs(game);
+            startupMs(bare);
+            for (int i = 0; i < pairs; ++i) {
+                gameMs.push_back(startupMs(game));
+                bareMs.push_back(startupMs(bare));
+            }
+            figures.startup(gameMs, bareMs);
+        }
+        if (wanted("memory")) {
+            std::vector<double> gameKb, bareKb;
+            for (int i = 0; i < runs; ++i) {
+                gameKb.push_back(memoryKb(game));
+                bareKb.push_back(memoryKb(bare));
+            }
+            figures.memory(gameKb, bareKb);
+        }
 
-    if (wanted("startup")) {
-        auto m = interleaved({game, bare}, std::max(runs, 7), startupMs);
-        compare("start-up (ms to the first frame: map event, then a pixel polled each ms) vs bare", "%.1f",
-                m[game], m[bare], 1.05);
-    }
-    if (wanted("memory")) {
-        auto m = interleaved({game, bare}, runs, memoryKb);
-        compare("memory (peak resident kB, 5 s into a game) vs bare", "%.0f", m[game], m[bare], 1.05);
-    }
-    if (wanted("cpu")) {
+        // The CPU runs, the runs measured from inside and the runs on Wayland, interleaved. The
+        // runs from inside give the wake-ups the game's timers need in play as the CPU runs
+        // play, and the pace; they go on long enough for Timer1 to tick 60 times over all of
+        // them, and the timers' wake-ups are counted over the CPU runs' stretch.
+        const bool cpu = wanted("cpu"), pace = wanted("pace"), wayland = wanted("wayland");
+        const int paceSeconds = std::max(seconds, (80 + runs - 1) / runs);
+        std::unique_ptr<Weston> weston;
+        if (wayland)
+            try {
+                weston = std::make_unique<Weston>();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "driver: %s\n", e.what());
+            }
         std::map<std::string, std::vector<InPlay>> play;
-        for (int i = 0; i < runs; ++i)
-            for (const std::string& program : {game, peer, floor, bare})
-                play[program].push_back(inPlay(program, seconds));
-        const auto med = [&](const std::string& program, double InPlay::*figure) {
+        for (int i = 0; i < runs; ++i) {
+            if (cpu)
+                for (const std::string& program : {game, peer, floor, bare})
+                    play[program].push_back(onX({program}, seconds));
+            if (cpu || pace)
+                play["inproc game"].push_back(onX({inproc, "pace", "game"}, paceSeconds));
+            if (pace)
+                play["inproc bare"].push_back(onX({inproc, "pace", "bare"}, paceSeconds));
+            if (weston)
+                for (const std::string& program : {game, peer})
+                    play["wayland " + program].push_back(onWayland(*weston, program, seconds));
+        }
+        std::vector<TimerLogs> gameLogs, bareLogs;
+        for (const InPlay& p : play["inproc game"])
+            gameLogs.push_back(timerLogs(p.output, p.from, p.to, p.from + seconds * 1'000'000'000LL));
+        for (const InPlay& p : play["inproc bare"])
+            bareLogs.push_back(timerLogs(p.output, p.from, p.to, p.from + seconds * 1'000'000'000LL));
+        const auto figure = [&](const std::string& program, double InPlay::*of) {
             std::vector<double> v;
             for (const InPlay& p : play[program])
-                v.push_back(p.*figure);
-            return median(v);
+                v.push_back(p.*of);
+            return v;
         };
-        const double cpu = med(game, &InPlay::cpuPercent);
-        const std::string over = " (% of one core over " + std::to_string(seconds) + " s)";
-        compare("CPU in play" + over + " vs the same-work Qt peer", "%.3f", cpu,
-                med(peer, &InPlay::cpuPercent), 0.85);
-        compare("CPU in play vs the Xlib floor (long goal <= 2.5)", "%.3f", cpu,
-                med(floor, &InPlay::cpuPercent), 0);
-        compare("CPU in play vs the bare program", "%.3f", cpu, med(bare, &InPlay::cpuPercent), 0);
-        const double wakeups = med(game, &InPlay::wakeups);
-        std::string references;
-        for (const auto& [name, program] : {std::pair{"peer", peer}, {"floor", floor}, {"bare", bare}})
-            references += (references.empty() ? "" : ", ") + std::string(name) + " " +
-                          fmt("%.1f", med(program, &InPlay::wakeups));
-        rows.push_back({"wake-ups in play (a second, all threads; main thread)",
-                        fmt("%.1f", wakeups) + "; " + fmt("%.1f", med(game, &InPlay::mainWakeups)),
-                        references, "", "<= 20", wakeups >= 0 && wakeups <= 20});
-    }
-
-    // Each timer's deviations over all runs together, so that Timer1 is seen at least 60 times.
-    const int paceSeconds = std::max(10, (60 + runs - 1) / runs + 2);
-    std::map<QString, std::vector<double>> deviations[2];
-    for (int i = 0; wanted("pace") && i < runs; ++i)
-        for (int side = 0; side < 2; ++side)
-            for (const auto& [timer, values] :
-                 lines(run(inproc, {"pace", side ? "bare" : "game", QString::number(paceSeconds)})))
-                for (const QString& v : values)
-                    deviations[side][timer].push_back(v.toDouble());
-    for (const QString timer : {"Timer1", "Timer2", "Timer3", "Timer4"}) {
-        if (!wanted("pace"))
-            break;
-        const auto& d = deviations[0][timer];
-        const auto& rd = deviations[1][timer];
-        const double med = median(d), most = d.empty() ? -1 : *std::max_element(d.begin(), d.end());
-        const double refMost = rd.empty() ? -1 : *std::max_element(rd.begin(), rd.end());
-        rows.push_back({"pace of " + timer.toStdString() + " (ms off its interval: median / largest, over " +
-                            std::to_string(d.size()) + " ticks)",
-                        fmt("%.3f", med) + " / " + fmt("%.3f", most),
-                        fmt("%.3f", median(rd)) + " / " + fmt("%.3f", refMost) + " (bare)", "",
-                        "<= 0.5 / <= 2.5", med <= 0.5 && most <= 2.5 && most >= 0});
-    }
-    if (wanted("pace"))
-        rows.push_back({"wake-ups the timers alone need in play (distinct deadlines a second)",
-                        fmt("%.1f", median(deviations[0]["wakeups"])),
-                        fmt("%.1f", median(deviations[1]["wakeups"])) + " (bare)", "", "reported",
-                        !deviations[0]["wakeups"].empty()});
-    auto r = !wanted("repaint") ? std::map<QString, QStringList>{}
-                                : lines(run(inproc, {"repaint", "2000"}, {"QT_QPA_PLATFORM=offscreen"}));
-    const auto value = [&](const char* key) { return r[key].isEmpty() ? -1.0 : r[key][0].toDouble(); };
-    if (wanted("repaint"))
-        rows.push_back({"repaint (pixels per asteroid tick: mean / most)",
-                        fmt("%.0f", value("mean_pixels")) + " / " + fmt("%.0f", value("most_pixels")),
-                        fmt("%.0f", value("squares_pixels")) + " (two squares); " +
-                            fmt("%.0f", value("uncovered_pixels")) + " (what the moves uncover)",
-                        fmt("%.2f", value("mean_pixels") / value("squares_pixels")),
-                        "mean <= 1500, inside the old and new squares",
-                        value("outside_squares") == 0 && value("whole_window") == 0 &&
-                            value("most_pixels") > 0 && value("mean_pixels") <= 1500});
-
-    const QString csv = !wanted("cost")
-                            ? QString()
-                            : run(inproc, {"benchmark", "--benchmark_format=csv", "--benchmark_min_time=1"},
-                                  {"QT_QPA_PLATFORM=offscreen"});
-    std::map<std::string, double> ns;
-    for (const QString& line : csv.split('\n'))
-        if (line.startsWith("\"BM_")) {
-            const QStringList f = line.split(',');
-            ns[f[0].mid(1, f[0].size() - 2).toStdString()] = f[3].toDouble();
+        if (cpu) {
+            figures.cpu(seconds, figure(game, &InPlay::cpuPercent), figure(peer, &InPlay::cpuPercent),
+                        figure(floor, &InPlay::cpuPercent), figure(bare, &InPlay::cpuPercent));
+            figures.wakeupCost(figure(game, &InPlay::mainWakeupCostUs),
+                               figure(peer, &InPlay::mainWakeupCostUs));
+            figures.wakeups(figure(game, &InPlay::wakeups), figure(game, &InPlay::mainWakeups), gameLogs,
+                            {{"peer", figure(peer, &InPlay::wakeups)},
+                             {"floor", figure(floor, &InPlay::wakeups)},
+                             {"bare", figure(bare, &InPlay::wakeups)}});
         }
-    // The instructions of a tick before the game was made cheaper; the target is half of it.
-    constexpr double kTickBefore = 59627;
-    for (const auto& [name, what] :
-         std::map<std::string, QString>{{"BM_AsteroidTick", "tick"}, {"BM_AsteroidClick", "click"}}) {
-        if (!wanted("cost"))
-            break;
-        const double small = callgrindTotal(inproc, what, 200), large = callgrindTotal(inproc, what, 600);
-        const double instructions = (large - small) / 400;
-        const bool tick = what == "tick";
-        rows.push_back(
-            {"event cost of a " + what.toStdString() + " (handler + repaint: CPU us / instructions)",
-             fmt("%.1f", ns[name] / 1000) + " / " + fmt("%.0f", instructions),
-             tick ? fmt("%.0f", kTickBefore) + " (before)" : "",
-             tick ? fmt("%.2f", instructions / kTickBefore) : "", tick ? "<= 0.50" : "reported",
-             large > small && (!tick || instructions <= kTickBefore / 2)});
+        if (pace)
+            figures.pace(gameLogs, bareLogs);
+        if (wayland)
+            figures.wayland(seconds, figure("wayland " + game, &InPlay::cpuPercent),
+                            figure("wayland " + peer, &InPlay::cpuPercent));
+
+        if (wanted("repaint"))
+            figures.repaint(lines(run(QString::fromStdString(inproc), {"repaint", "2000"},
+                                      xEnvironment({"QT_QPA_PLATFORM=offscreen"}))));
+
+        if (wanted("cost")) {
+            const QString csv = run(QString::fromStdString(inproc),
+                                    {"benchmark", "--benchmark_format=csv", "--benchmark_min_time=1"},
+                                    xEnvironment({"QT_QPA_PLATFORM=offscreen"}));
+            std::map<std::string, double> ns;
+            for (const QString& line : csv.split('\n'))
+                if (line.startsWith("\"BM_")) {
+                    const QStringList f = line.split(',');
+                    ns[f[0].mid(1, f[0].size() - 2).toStdString()] = f[3].toDouble();
+                }
+            // Instructions per event, from the difference of runs of 200 and 600 events: what
+            // both runs spend on starting and ending cancels out.
+            const auto instructions = [&](const char* what) {
+                const QString inprocPath = QString::fromStdString(inproc);
+                const double small = callgrindTotal(inprocPath, what, 200);
+                const double large = callgrindTotal(inprocPath, what, 600);
+                return large > small && small > 0 ? (large - small) / 400 : -1;
+            };
+            figures.eventCost("tick", ns["BM_AsteroidTick"] / 1000, instructions("tick"));
+            figures.eventCost("click", ns["BM_AsteroidClick"] / 1000, instructions("click"));
+        }
+    } catch (const Stopped&) {
+        std::fprintf(stderr, "driver: stopped\n");
+        XCloseDisplay(display);
+        return 130;
     }
 
-    std::printf("| Figure | Krellum | Reference | Ratio | Target | Result |\n|---|---|---|---|---|---|\n");
-    bool all = true;
-    for (const Row& row : rows) {
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.game.c_str(),
-                    row.reference.c_str(), row.ratio.c_str(), row.target.c_str(), row.pass ? "pass" : "FAIL");
-        all = all && row.pass;
-    }
+    const bool all = figures.print();
     XCloseDisplay(display);
     return all ? 0 : 1;
 }

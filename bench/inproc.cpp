@@ -1,5 +1,6 @@
 // The benchmarks that run inside the game's process, on the game's own window:
-//   inproc pace game|bare <seconds>   each timer's periods less its interval, over play
+//   inproc pace game|bare             each tick's moment and period less its interval, and the
+//                                     input events, while the driver plays, until SIGTERM
 //   inproc repaint <ticks>            what each asteroid tick repaints
 //   inproc benchmark [gbench flags]   a tick and a click, handler plus repaint (Google Benchmark)
 //   inproc count tick|click <n>       n ticks or n clicks and nothing else, for callgrind
@@ -7,59 +8,75 @@
 #include "vcl/ClientArea.h"
 #include "vcl/TApplication.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPaintEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Each timer's ticks: the period from the previous tick, or from the moment its interval
-// last changed or it was started again (either restarts it), less the interval it ran with.
+long long monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+// Each timer's ticks as they come: the moment of each (CLOCK_MONOTONIC, the driver's clock too)
+// and its period from the previous tick, or from the moment its interval last changed or it
+// was started again (either restarts it), less the interval it ran with.
 class PaceLog {
 public:
     struct Timer {
         std::function<int()> interval;
         std::function<bool()> running;
-        qint64 since = -1; // ns: the last tick or restart; -1 while stopped
+        long long since = -1; // ns: the last tick or restart; -1 while stopped
         int lastInterval = 0;
-        std::vector<double> deviations; // ms
+    };
+    struct Tick {
+        int timer;
+        long long at;     // ns
+        double deviation; // ms; -1 for the first tick after the timer was stopped
     };
 
-    explicit PaceLog(int timers) : timers_(timers) { clock_.start(); }
+    explicit PaceLog(int timers) : timers_(timers) {}
 
     void watch(int k, std::function<int()> interval, std::function<bool()> running)
     {
         timers_[k].interval = std::move(interval);
         timers_[k].running = std::move(running);
         timers_[k].lastInterval = timers_[k].interval();
-        timers_[k].since = clock_.nsecsElapsed();
+        timers_[k].since = timers_[k].running() ? monotonicNs() : -1;
     }
     void ticked(int k)
     {
         Timer& t = timers_[k];
-        const qint64 now = clock_.nsecsElapsed();
-        // Ticks within a millisecond of the one before share its wake-up.
-        if (now - lastTick_ > 1'000'000)
-            ++wakeups_;
-        lastTick_ = now;
-        if (t.since >= 0)
-            t.deviations.push_back(std::abs((now - t.since) / 1e6 - t.lastInterval));
+        const long long now = monotonicNs();
+        ticks_.push_back({k, now, t.since >= 0 ? std::abs((now - t.since) / 1e6 - t.lastInterval) : -1});
         t.since = now;
     }
-    // After any event: an interval that changed restarted its timer just now.
+    // After any handler: a timer started, or one whose interval changed, restarted just now.
     void afterEvent()
     {
-        const qint64 now = clock_.nsecsElapsed();
+        const long long now = monotonicNs();
         for (Timer& t : timers_) {
             if (!t.interval)
                 continue;
@@ -70,23 +87,101 @@ public:
             t.lastInterval = t.interval();
         }
     }
-    // One line a timer: its name and every deviation, in ms; then the timers' wake-ups a second.
-    void print(const char* const names[])
+    // "tick <timer> <ns> <ms off>" a line.
+    void print(const char* const names[]) const
     {
-        std::printf("wakeups %.2f\n", wakeups_ / (clock_.nsecsElapsed() / 1e9));
-        for (size_t k = 0; k < timers_.size(); ++k) {
-            std::printf("%s", names[k]);
-            for (double d : timers_[k].deviations)
-                std::printf(" %.4f", d);
-            std::printf("\n");
-        }
+        for (const Tick& t : ticks_)
+            std::printf("tick %s %lld %.4f\n", names[t.timer], t.at, t.deviation);
     }
 
 private:
     std::vector<Timer> timers_;
-    QElapsedTimer clock_;
-    qint64 lastTick_ = -1'000'000'000;
-    int wakeups_ = 0;
+    std::vector<Tick> ticks_;
+};
+
+// The input events the X server gives the program, with their moments: the pointer's (by
+// XInput 2, as Qt takes them, or core events) and the keyboard's, after Qt's own merging of
+// motions. Qt takes the pointer's buttons from the master pointer and from the device behind
+// it too, so each press and release comes twice, with the same server time and button: the
+// second is not logged.
+class InputLog : public QAbstractNativeEventFilter {
+public:
+    InputLog()
+    {
+        if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t* c = x11->connection();
+            const char name[] = "XInputExtension";
+            xcb_query_extension_reply_t* reply =
+                xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+            if (reply && reply->present)
+                xinput_ = reply->major_opcode;
+            std::free(reply);
+        }
+        qApp->installNativeEventFilter(this);
+    }
+    ~InputLog() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_BUTTON_PRESS:
+        case XCB_KEY_PRESS:
+            log("press");
+            break;
+        case XCB_BUTTON_RELEASE:
+        case XCB_KEY_RELEASE:
+            log("release");
+            break;
+        case XCB_MOTION_NOTIFY:
+            log("motion");
+            break;
+        case XCB_GE_GENERIC:
+            if (static_cast<const xcb_ge_generic_event_t*>(message)->extension == xinput_)
+                logDeviceEvent(static_cast<const unsigned char*>(message));
+            break;
+        }
+        return false;
+    }
+    // "input <press|release|motion> <ns>" a line.
+    void print() const
+    {
+        for (const auto& [kind, at] : events_)
+            std::printf("input %s %lld\n", kind, at);
+    }
+
+private:
+    void log(const char* kind) { events_.push_back({kind, monotonicNs()}); }
+
+    // An XInput 2 device event starts with its type at byte 8, then the device (2 bytes), the
+    // server time (4) and the button or key (4).
+    void logDeviceEvent(const unsigned char* event)
+    {
+        uint16_t type = 0;
+        uint32_t time = 0, detail = 0;
+        std::memcpy(&type, event + 8, sizeof type);
+        std::memcpy(&time, event + 12, sizeof time);
+        std::memcpy(&detail, event + 16, sizeof detail);
+        // XInput 2's event types.
+        constexpr uint16_t keyPress = 2, keyRelease = 3, buttonPress = 4, buttonRelease = 5, motion = 6;
+        const char* kind = type == keyPress || type == buttonPress       ? "press"
+                           : type == keyRelease || type == buttonRelease ? "release"
+                           : type == motion                              ? "motion"
+                                                                         : nullptr;
+        if (!kind || (type == lastType_ && time == lastTime_ && detail == lastDetail_))
+            return;
+        lastType_ = type;
+        lastTime_ = time;
+        lastDetail_ = detail;
+        log(kind);
+    }
+
+    int xinput_ = -1;
+    uint16_t lastType_ = 0;
+    uint32_t lastTime_ = 0, lastDetail_ = 0;
+    std::vector<std::pair<const char*, long long>> events_;
 };
 
 const char* const kTimerNames[] = {"Timer1", "Timer2", "Timer3", "Timer4"};
@@ -105,10 +200,33 @@ std::unique_ptr<TForm1> shownForm(bool timersRun)
     return form;
 }
 
-int pace(bool game, int seconds)
+// SIGTERM ends the event loop, through a pipe that wakes it, so that the logs are printed.
+int quitPipe[2] = {-1, -1};
+
+void quitOnSignal(int)
 {
+    const char c = 0;
+    [[maybe_unused]] const auto written = write(quitPipe[1], &c, 1);
+}
+
+// The game's window, or a bare one with four timers of the game's intervals that do nothing,
+// shown for the driver to play on the X server until it ends the program; then every tick and
+// every input event, for the driver to pick the stretch of play it measures. The game's
+// handlers that can start, stop or restart a timer (the timers' own, the pictures' clicks,
+// Start and New) are wrapped so that each restart is seen when it happens.
+int pace(bool game)
+{
+    if (pipe2(quitPipe, O_CLOEXEC) != 0)
+        return 1;
+    struct sigaction action {};
+    action.sa_handler = quitOnSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    QSocketNotifier quit(quitPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quit, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+
     PaceLog log(4);
     std::unique_ptr<TForm1> form;
+    // The same as bench/bare.cpp.
     QMainWindow bareWindow;
     QTimer bare[4];
     if (game) {
@@ -118,7 +236,6 @@ int pace(bool game, int seconds)
         const TNotifyEvent handlers[4] = {
             [f](TObject* s) { f->Timer1Timer(s); }, [f](TObject* s) { f->Timer2Timer(s); },
             [f](TObject* s) { f->Timer3Timer(s); }, [f](TObject* s) { f->Timer4Timer(s); }};
-        f->start->Click();
         for (int k = 0; k < 4; ++k) {
             TTimer* t = timers[k];
             log.watch(
@@ -129,37 +246,41 @@ int pace(bool game, int seconds)
                 log.afterEvent();
             });
         }
-        // The player: a click on an object in view each second, and a new game after one ends.
-        auto* player = new QTimer(f->Handle());
-        QObject::connect(player, &QTimer::timeout, [f, &log] {
-            for (TImage* object : {f->Image1, f->Image2})
-                if (object->Visible() && object->Top() > 0 && object->Top() < 300) {
-                    object->Click();
-                    break;
-                }
-            if (!f->Timer3->Enabled()) {
-                f->New1->Click();
-                f->start->Click();
-            }
-            log.afterEvent();
-        });
-        player->start(1000);
+        const auto watched = [&log](TNotifyEvent h) {
+            return [&log, h = std::move(h)](TObject* s) {
+                h(s);
+                log.afterEvent();
+            };
+        };
+        f->Image1->SetOnClick(watched([f](TObject* s) { f->Image1Click(s); }));
+        f->Image2->SetOnClick(watched([f](TObject* s) { f->Image2Click(s); }));
+        f->start->SetOnClick(watched([f](TObject* s) { f->startClick(s); }));
+        f->New1->SetOnClick(watched([f](TObject* s) { f->New1Click(s); }));
     } else {
+        bareWindow.menuBar()->addMenu("&File")->addAction("E&xit", &bareWindow, &QWidget::close);
+        auto* client = new QWidget;
+        QPalette palette = client->palette();
+        palette.setColor(QPalette::Window, QColor(52, 126, 188));
+        client->setPalette(palette);
+        client->setAutoFillBackground(true);
+        bareWindow.setCentralWidget(client);
         bareWindow.setFixedSize(285, 444);
-        bareWindow.show();
+        bareWindow.move(193, 109);
         const int intervals[4] = {1000, 100, 100, 150};
         for (int k = 0; k < 4; ++k) {
             bare[k].setTimerType(Qt::PreciseTimer);
             bare[k].setInterval(intervals[k]);
-            log.watch(
-                k, [&t = bare[k]] { return t.interval(); }, [&t = bare[k]] { return t.isActive(); });
             QObject::connect(&bare[k], &QTimer::timeout, [&log, k] { log.ticked(k); });
             bare[k].start();
+            log.watch(
+                k, [&t = bare[k]] { return t.interval(); }, [&t = bare[k]] { return t.isActive(); });
         }
+        bareWindow.show();
     }
-    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::quit(); });
+    InputLog input;
     QApplication::exec();
     log.print(kTimerNames);
+    input.print();
     return 0;
 }
 
@@ -293,16 +414,15 @@ int count(bool clicks, int n)
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(
-            stderr,
-            "usage: inproc pace game|bare <s> | repaint <ticks> | benchmark | count tick|click <n>\n");
+        std::fprintf(stderr,
+                     "usage: inproc pace game|bare | repaint <ticks> | benchmark | count tick|click <n>\n");
         return 2;
     }
     Application->Initialize(argc, argv);
     Application->SetTitle("Krellum");
     const std::string mode = argv[1];
-    if (mode == "pace" && argc == 4)
-        return pace(std::strcmp(argv[2], "game") == 0, std::atoi(argv[3]));
+    if (mode == "pace" && argc == 3)
+        return pace(std::strcmp(argv[2], "game") == 0);
     if (mode == "repaint" && argc == 3)
         return repaint(std::atoi(argv[2]));
     if (mode == "count" && argc == 4)
