@@ -338,10 +338,10 @@ int main(int argc, char* argv[])
     const std::string game = argv[1], peer = argv[2], floor = argv[3], bare = argv[4];
     const std::string inproc = argv[5];
     const int runs = std::max(1, std::atoi(argv[6]));
-    // Seconds of play per CPU run.
-    const int seconds = qEnvironmentVariableIsSet("KRELLUM_BENCH_SECONDS")
-                            ? std::max(1, qEnvironmentVariableIntValue("KRELLUM_BENCH_SECONDS"))
-                            : 30;
+    // Seconds of play per CPU run: 30 unless a positive number is given (an empty one is none).
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("KRELLUM_BENCH_SECONDS", &given);
+    const int seconds = given && asked > 0 ? asked : 30;
     Figures figures;
     // KRELLUM_BENCH_ONLY=startup,memory,cpu,pace,wayland,repaint,cost picks figures; all by default.
     const QStringList only = qEnvironmentVariable("KRELLUM_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
