@@ -77,8 +77,8 @@ build() {
 
 # The benchmarks' X server (no window manager) with the session helper's X libraries (Xlib
 # also for the floor program and the driver's watch of the window's map), Google Benchmark and
-# callgrind.
-bench_packages=(xvfb libx11-dev libxtst-dev libbenchmark-dev valgrind)
+# callgrind; and for the Wayland row, weston with Qt's Wayland platform and Mesa's drivers.
+bench_packages=(xvfb libx11-dev libxtst-dev libbenchmark-dev valgrind weston qt6-wayland libgl1-mesa-dri)
 
 case "${1:-}" in
 run)
@@ -108,8 +108,10 @@ bench)
     build bench
     # On a private X server of its own, without a window manager.
     b=build-bench/bench
-    build-bench/tools/xsession/xsession -- $b/driver build-bench/krellum $b/peer $b/floor $b/bare \
-        $b/inproc "${KRELLUM_BENCH_RUNS:-5}"
+    # The session gives its command an environment of its own; the bench's knobs go through.
+    build-bench/tools/xsession/xsession -- env KRELLUM_BENCH_ONLY="${KRELLUM_BENCH_ONLY:-}" \
+        KRELLUM_BENCH_SECONDS="${KRELLUM_BENCH_SECONDS:-}" $b/driver build-bench/krellum $b/peer $b/floor \
+        $b/bare $b/inproc "${KRELLUM_BENCH_RUNS:-5}"
     ;;
 *)
     echo "usage: $0 run|test|bench" >&2
