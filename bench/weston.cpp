@@ -75,19 +75,7 @@ std::vector<std::string> Weston::clientEnvironment() const
 
 std::optional<xsession::Rect> Weston::areaOf(xsession::Rgb colour) const
 {
-    const xsession::Image output = screen_.grab({0, 0, kOutputWidth, kOutputHeight});
-    int left = output.width, top = output.height, right = -1, bottom = -1;
-    for (int y = 0; y < output.height; ++y)
-        for (int x = 0; x < output.width; ++x)
-            if (output.at(x, y) == colour) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-    if (right < 0)
-        return std::nullopt;
-    return xsession::Rect{left, top, right - left + 1, bottom - top + 1};
+    return screen_.grab({0, 0, kOutputWidth, kOutputHeight}).boundsOf(colour);
 }
 
 void Weston::click(int x, int y) const

@@ -144,19 +144,10 @@ public:
     /** The box around every pixel of the colour on the screen, if any. */
     std::optional<QRect> areaOf(xsession::Rgb colour) const
     {
-        const xsession::Image screen = x_.grab({0, 0, x_.width(), x_.height()});
-        int left = screen.width, top = screen.height, right = -1, bottom = -1;
-        for (int y = 0; y < screen.height; ++y)
-            for (int x = 0; x < screen.width; ++x)
-                if (screen.at(x, y) == colour) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = y;
-                }
-        if (right < 0)
+        const std::optional<xsession::Rect> box = x_.grab({0, 0, x_.width(), x_.height()}).boundsOf(colour);
+        if (!box)
             return std::nullopt;
-        return QRect(QPoint(left, top), QPoint(right, bottom));
+        return QRect(box->x, box->y, box->width, box->height);
     }
     /** Waits for a client area that `wanted` accepts. */
     std::optional<QRect> waitForArea(const std::function<bool(const QRect&)>& wanted) const

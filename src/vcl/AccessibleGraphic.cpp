@@ -29,8 +29,6 @@ void forget(const TGraphicControl* control)
     QAccessible::deleteAccessibleInterface(id);
 }
 
-QAccessibleInterface* interfaceOf(TGraphicControl* control);
-
 // A control drawn by its client area. A picture can be pressed: that is a click on it, through
 // the same dispatch as the mouse's, refused where the mouse could not click: while it is hidden
 // or disabled, or a modal window is open.

@@ -57,7 +57,6 @@ void TLabel::SetFont(const TFont& font)
 {
     TGraphicControl::SetFont(font);
     AutoSize();
-    Invalidate();
 }
 
 void TLabel::Forget(const TControl* control)

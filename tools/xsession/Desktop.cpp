@@ -102,6 +102,22 @@ int Desktop::height() const
     return DisplayHeight(display_, DefaultScreen(display_));
 }
 
+std::optional<Rect> Image::boundsOf(Rgb colour) const
+{
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (at(x, y) == colour) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+    if (right < 0)
+        return std::nullopt;
+    return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 Image Desktop::grab(const Rect& area) const
 {
     const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);

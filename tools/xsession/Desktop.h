@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Image {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
     Rgb at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    /** The box around every pixel of the colour, in the image's coordinates, if any. */
+    std::optional<Rect> boundsOf(Rgb colour) const;
 };
 
 // A client of an X server that looks at the screen and its windows and acts as the user:
