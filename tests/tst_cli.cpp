@@ -178,6 +178,9 @@ void TestCommandLine::platformDefaults_data()
         << QByteArray("QT_XCB_NO_MITSHM") << QByteArray("0") << QByteArray("0");
     QTest::newRow("shared memory: set empty")
         << QByteArray("QT_XCB_NO_MITSHM") << QByteArray("") << QByteArray("");
+    QTest::newRow("event loop: not set") << QByteArray("QT_NO_GLIB") << QByteArray() << QByteArray("1");
+    QTest::newRow("event loop: the user's 0")
+        << QByteArray("QT_NO_GLIB") << QByteArray("0") << QByteArray("0");
 }
 
 void TestCommandLine::platformDefaults()

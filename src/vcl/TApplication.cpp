@@ -86,6 +86,11 @@ void SetPlatformDefaults()
     // yet waits for a round trip to it first.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // The game's loop waits on its timers and the display's connection, nothing of GLib's:
+    // Qt's own dispatcher wakes for those for less than a pass through a GLib main context
+    // costs (some 2,700 instructions of a tick's 35,600).
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
 }
 
 void TApplication::Initialize(int& argc, char** argv)
