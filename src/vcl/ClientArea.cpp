@@ -180,8 +180,9 @@ void ClientArea::paintEvent(QPaintEvent* event)
     // Most paints are the strip of field a falling picture uncovered, with no control in it:
     // they need no painter at all.
     std::optional<QPainter> painter;
+    const QRect dirty = event->rect();
     for (const Drawn& d : drawn_) {
-        if (!d.control->Visible() || !event->region().intersects(d.rect))
+        if (!d.control->Visible() || !dirty.intersects(d.rect) || !event->region().intersects(d.rect))
             continue;
         if (!painter)
             painter.emplace(this);
