@@ -4,6 +4,7 @@
 #include "vcl/TMainMenu.h"
 
 #include <QAction>
+#include <QProxyStyle>
 #include <QtTest>
 
 class TestMenu : public QObject {
@@ -14,6 +15,7 @@ private slots:
     void shortCut_data();
     void shortCut();
     void keyTheMenuCannotShow();
+    void overflowArrow();
 };
 
 void TestMenu::shortCut_data()
@@ -62,6 +64,22 @@ void TestMenu::keyTheMenuCannotShow()
     item.SetShortCut(scCtrl | 0x1B);
     QVERIFY(item.Handle()->shortcut().isEmpty());
     QCOMPARE(int(item.ShortCut()), 0);
+}
+
+// The arrow of a menu bar too narrow for its menus, which the style loads only once it is
+// drawn, is its base style's own.
+void TestMenu::overflowArrow()
+{
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style && style->baseStyle());
+    for (const auto which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon ours = style->standardIcon(which);
+        const QIcon base = style->baseStyle()->standardIcon(which);
+        QVERIFY(!base.pixmap(16, 16).isNull());
+        QCOMPARE(ours.actualSize(QSize(16, 16)), base.actualSize(QSize(16, 16)));
+        QCOMPARE(ours.pixmap(16, 16).toImage(), base.pixmap(16, 16).toImage());
+    }
 }
 
 QTEST_MAIN(TestMenu)

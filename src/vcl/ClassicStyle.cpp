@@ -2,9 +2,11 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -127,6 +129,49 @@ void drawEnlarged(QPainter* painter, const QRect& rect, const QImage& picture)
     painter->restore();
 }
 
+// An icon of the base style's, read from its files the first time it is drawn or measured.
+class LoadedWhenUsed : public QIconEngine {
+public:
+    LoadedWhenUsed(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new LoadedWhenUsed(*this); }
+    QString key() const override { return QStringLiteral("LoadedWhenUsed"); }
+
+private:
+    QIcon& icon()
+    {
+        if (!loaded_ && style_)
+            icon_ = style_->standardIcon(which_);
+        loaded_ = true;
+        return icon_;
+    }
+
+    QPointer<const QStyle> style_;
+    QStyle::StandardPixmap which_;
+    bool loaded_ = false;
+    QIcon icon_;
+};
+
 } // namespace
 
 ClassicStyle::ClassicStyle() : QProxyStyle(QStyleFactory::create("Windows")) {}
@@ -214,4 +259,11 @@ void ClassicStyle::drawPanel(const QStyleOptionFrame* frame, QPainter* painter, 
         painter->drawImage(frame->rect.topLeft(), found->second);
     else
         drawEnlarged(painter, frame->rect, found->second);
+}
+
+QIcon ClassicStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+        return QIcon(new LoadedWhenUsed(baseStyle(), icon));
+    return QProxyStyle::standardIcon(icon, option, widget);
 }

@@ -27,6 +27,11 @@ public:
     /// covers, as the widgets' own edges fall, with no smoothing.
     void drawItemPixmap(QPainter* painter, const QRect& rect, int alignment,
                         const QPixmap& pixmap) const override;
+    /// The overflow buttons' arrows of a menu or tool bar are loaded when first drawn: every
+    /// menu bar asks for its arrow as it is made, and shows it only when it is too narrow for
+    /// its menus.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
 private:
     void drawPanel(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;

@@ -1,6 +1,7 @@
 #include "TBitBtn.h"
 
 #include "Modal.h"
+#include "Pictures.h"
 
 #include <QBitmap>
 #include <QIcon>
@@ -97,7 +98,7 @@ void TBitBtn::SetCaption(const std::string& caption)
 
 void TBitBtn::SetGlyph(const std::string& resource, int32_t numGlyphs)
 {
-    const QImage glyphs(QString::fromStdString(resource));
+    const QImage glyphs = ReadPicture(QString::fromStdString(resource));
     if (glyphs.isNull() || numGlyphs < 1)
         return;
     const int width = glyphs.width() / numGlyphs;

@@ -4,6 +4,7 @@
 #include "ClientArea.h"
 #include "Dispatch.h"
 #include "FormWindow.h"
+#include "Pictures.h"
 #include "QtConvert.h"
 #include "TWinControl.h"
 #include "WindowManagerHints.h"
@@ -90,7 +91,7 @@ void TForm::SetFont(const TFont& font)
 
 void TForm::SetIcon(const std::string& resource)
 {
-    window_->setWindowIcon(QIcon(QString::fromStdString(resource)));
+    window_->setWindowIcon(ReadIcon(QString::fromStdString(resource)));
 }
 
 QWidget* TForm::ClientHandle() const

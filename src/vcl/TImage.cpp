@@ -1,5 +1,7 @@
 #include "TImage.h"
 
+#include "Pictures.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -15,7 +17,7 @@ TImage::~TImage() = default;
 
 void TImage::SetPicture(const std::string& resource)
 {
-    picture_->pixmap = QPixmap(QString::fromStdString(resource));
+    picture_->pixmap = QPixmap::fromImage(ReadPicture(QString::fromStdString(resource)));
     Fit();
     Invalidate();
 }
