@@ -135,6 +135,7 @@ private slots:
     void longScoreLinePaintsOverTheAsteroidLane();
     void labels_data();
     void labels();
+    void labelMeasuredWhenAsked();
     void fallingPicturesLeaveNoTrace_data();
     void fallingPicturesLeaveNoTrace();
     void aTickMovesTheObjectOnce_data();
@@ -477,6 +478,26 @@ void TestWindow::longScoreLinePaintsOverTheAsteroidLane()
         }
     QCOMPARE(rockPixels, 0);
     QCOMPARE(at(img, 90, 60), form_->ClientHandle()->palette().color(QPalette::Light));
+}
+
+// A label asked its size before it is given a caption, a font or bounds measures its empty
+// caption in its form's font then; bounds given before any caption are kept until it changes.
+void TestWindow::labelMeasuredWhenAsked()
+{
+    const auto asked = std::make_unique<TLabel>(form_.get());
+    const auto emptied = std::make_unique<TLabel>(form_.get());
+    emptied->SetCaption("Score");
+    QVERIFY(emptied->Width() > 0);
+    emptied->SetCaption("");
+    QCOMPARE(asked->Width(), 0);
+    QVERIFY(asked->Height() > 0);
+    QCOMPARE(asked->Height(), emptied->Height());
+    const auto placed = std::make_unique<TLabel>(form_.get());
+    placed->SetBounds(3, 4, 50, 30);
+    QCOMPARE(boundsOf(placed.get()), QRect(3, 4, 50, 30));
+    placed->SetCaption("Hits:");
+    QCOMPARE(placed->Height(), asked->Height());
+    QVERIFY(placed->Width() > 0 && placed->Width() != 50);
 }
 
 void TestWindow::labels_data()

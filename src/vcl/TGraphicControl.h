@@ -56,8 +56,9 @@ protected:
     /// The font as set, if it was; else the control draws in its form's.
     const std::optional<TFont>& OwnFont() const { return font_; }
 
-private:
     void Resize(int32_t width, int32_t height) override;
+
+private:
     void Moved() override;
 
     ClientArea* parent_ = nullptr;

@@ -37,9 +37,31 @@ QFont scaledFont(QFont font, qreal scale, const QPaintDevice* device)
 
 } // namespace
 
-TLabel::TLabel(TComponent* owner) : TGraphicControl(owner)
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {}
+
+int32_t TLabel::Width() const
 {
-    AutoSize();
+    Fit();
+    return TGraphicControl::Width();
+}
+
+int32_t TLabel::Height() const
+{
+    Fit();
+    return TGraphicControl::Height();
+}
+
+void TLabel::Fit() const
+{
+    // Measuring sets the size, which the label was never asked for until now.
+    if (!sized_)
+        const_cast<TLabel*>(this)->AutoSize();
+}
+
+void TLabel::Resize(int32_t width, int32_t height)
+{
+    sized_ = true;
+    TGraphicControl::Resize(width, height);
 }
 
 void TLabel::SetCaption(const std::string& caption)
@@ -77,6 +99,7 @@ QFont TLabel::DrawnFont() const
 
 void TLabel::AutoSize()
 {
+    sized_ = true;
     const QFontMetricsF metrics(DrawnFont());
     SetBounds(Left(), Top(), qCeil(metrics.horizontalAdvance(QString::fromStdString(caption_))),
               qCeil(metrics.ascent()) + qCeil(metrics.descent()));

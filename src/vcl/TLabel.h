@@ -22,16 +22,27 @@ public:
     /// The font the caption is drawn in: the label's own, the rest from its form's.
     QFont DrawnFont() const;
 
+    /// The size the caption takes, measured when first asked unless it was given or measured
+    /// before: a label that is given its bounds and font as soon as it is made never loads
+    /// the form's font to measure an empty caption.
+    int32_t Width() const override;
+    int32_t Height() const override;
+
     void Forget(const TControl* control) override;
     void Paint(QPainter& painter, const QWidget& client) const override;
     /// It fills its box in the form's colour, over whatever lies beneath.
     bool Opaque() const override { return true; }
 
+protected:
+    void Resize(int32_t width, int32_t height) override;
+
 private:
+    void Fit() const;
     /// Sizes the label to its caption as the classic desktop measures text: the sum of the
     /// glyphs' whole-pixel advances, by the ascent and the descent each rounded up.
     void AutoSize();
 
     std::string caption_;
     TWinControl* focusControl_ = nullptr;
+    bool sized_ = false;
 };
