@@ -1,5 +1,6 @@
 // A menu item's shortcut: named by text as the layout names it, stored as a key code, and
 // read back from what the menu shows.
+#include "vcl/ClassicStyle.h"
 #include "vcl/TApplication.h"
 #include "vcl/TMainMenu.h"
 
@@ -15,7 +16,9 @@ private slots:
     void shortCut_data();
     void shortCut();
     void keyTheMenuCannotShow();
+    void overflowArrow_data();
     void overflowArrow();
+    void overflowArrowOutlivesItsStyle();
 };
 
 void TestMenu::shortCut_data()
@@ -67,19 +70,38 @@ void TestMenu::keyTheMenuCannotShow()
 }
 
 // The arrow of a menu bar too narrow for its menus, which the style loads only once it is
-// drawn, is its base style's own.
+// drawn, is its base style's own, at every scale.
+void TestMenu::overflowArrow_data()
+{
+    QTest::addColumn<qreal>("scale");
+    for (const qreal scale : {1.0, 1.25, 1.5, 2.0})
+        QTest::addRow("%g", scale) << scale;
+}
+
 void TestMenu::overflowArrow()
 {
+    QFETCH(qreal, scale);
     auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
     QVERIFY(style && style->baseStyle());
     for (const auto which :
          {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
         const QIcon ours = style->standardIcon(which);
         const QIcon base = style->baseStyle()->standardIcon(which);
-        QVERIFY(!base.pixmap(16, 16).isNull());
+        const QPixmap expected = base.pixmap(QSize(16, 16), scale);
+        QVERIFY(!expected.isNull());
         QCOMPARE(ours.actualSize(QSize(16, 16)), base.actualSize(QSize(16, 16)));
-        QCOMPARE(ours.pixmap(16, 16).toImage(), base.pixmap(16, 16).toImage());
+        const QPixmap drawn = ours.pixmap(QSize(16, 16), scale);
+        QCOMPARE(drawn.devicePixelRatio(), expected.devicePixelRatio());
+        QCOMPARE(drawn.toImage(), expected.toImage());
     }
+}
+
+// An arrow asked for before the application's style was replaced is drawn by the new one.
+void TestMenu::overflowArrowOutlivesItsStyle()
+{
+    const QIcon asked = QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QApplication::setStyle(new ClassicStyle);
+    QVERIFY(!asked.pixmap(QSize(16, 16)).isNull());
 }
 
 QTEST_MAIN(TestMenu)

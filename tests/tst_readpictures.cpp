@@ -65,6 +65,48 @@ QImage pattern(int width, int height, QImage::Format format)
     return format == QImage::Format_RGB32 ? image : image.convertToFormat(format, Qt::ThresholdDither);
 }
 
+// A Windows bitmap of one pixel of 32 bits, with a header of `headerSize` bytes whose alpha
+// mask (at 52, in headers of 56 bytes and more) is `alphaMask`.
+QByteArray bitmap32(quint32 headerSize, quint32 alphaMask)
+{
+    QByteArray bytes(14 + headerSize + 4, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<quint32>(bytes.size(), bytes.data() + 2);
+    qToLittleEndian<quint32>(14 + headerSize, bytes.data() + 10);
+    qToLittleEndian<quint32>(headerSize, bytes.data() + 14);
+    qToLittleEndian<qint32>(1, bytes.data() + 18);
+    qToLittleEndian<qint32>(1, bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(32, bytes.data() + 28);
+    if (headerSize >= 56)
+        qToLittleEndian<quint32>(alphaMask, bytes.data() + 14 + 52);
+    bytes.replace(14 + headerSize, 4, QByteArray("\x14\x14\x1e\x78", 4));
+    return bytes;
+}
+
+// An icon of one 2 by 2 picture of 24 bits whose mask makes its first pixel transparent.
+QByteArray icon24()
+{
+    QByteArray bytes(6 + 16 + 40 + 2 * 8 + 2 * 4, '\0');
+    qToLittleEndian<quint16>(1, bytes.data() + 2);
+    qToLittleEndian<quint16>(1, bytes.data() + 4);
+    bytes[6] = 2;
+    bytes[7] = 2;
+    qToLittleEndian<quint16>(1, bytes.data() + 10);
+    qToLittleEndian<quint16>(24, bytes.data() + 12);
+    qToLittleEndian<quint32>(40 + 16 + 8, bytes.data() + 14);
+    qToLittleEndian<quint32>(22, bytes.data() + 18);
+    qToLittleEndian<quint32>(40, bytes.data() + 22);
+    qToLittleEndian<qint32>(2, bytes.data() + 26);
+    qToLittleEndian<qint32>(4, bytes.data() + 30);
+    qToLittleEndian<quint16>(1, bytes.data() + 34);
+    qToLittleEndian<quint16>(24, bytes.data() + 36);
+    bytes.replace(62, 16, QByteArray(16, '\x40'));
+    bytes[62 + 16 + 4] = char(0x80); // the top row's first pixel, rows being stored bottom up
+    return bytes;
+}
+
 QByteArray resource(const char* name)
 {
     QFile file(QString(":/res/") + name);
@@ -107,6 +149,8 @@ void TestReadPictures::asQtReadsThem_data()
     QTest::newRow("planet") << resource("planet.bmp") << false;
     QTest::newRow("start glyph") << resource("start.bmp") << false;
     QTest::newRow("window icon") << resource("krellum.ico") << true;
+    QTest::newRow("32 bits, the fourth byte unused") << bitmap32(40, 0) << false;
+    QTest::newRow("32 bits, a larger header without alpha") << bitmap32(108, 0) << false;
     // As Qt writes them, of widths that pad each row differently.
     for (const int width : {1, 2, 3, 5, 33})
         for (const auto& [name, format] :
@@ -184,6 +228,11 @@ void TestReadPictures::refused_data()
         << changed(indexed, [](QByteArray& b) { put32(b, 46, 257); }) << false;
     QTest::newRow("a colour beyond the table")
         << changed(indexed, [](QByteArray& b) { put32(b, 46, 1); }) << false;
+    QTest::newRow("pixels inside the colour table")
+        << changed(indexed, [](QByteArray& b) { put32(b, 10, 14 + 40 + 4); }) << false;
+    // What Qt reads otherwise than the classic desktop wrote it: left to Qt.
+    QTest::newRow("32 bits with an alpha channel") << bitmap32(108, 0xff000000u) << false;
+    QTest::newRow("icon: 24 bits") << icon24() << true;
     QTest::newRow("icon: cut in its mask") << icon.chopped(1) << true;
     QTest::newRow("icon: two pictures") << changed(icon, [](QByteArray& b) { put16(b, 4, 2); }) << true;
     QTest::newRow("icon: odd height")

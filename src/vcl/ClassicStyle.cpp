@@ -1,5 +1,6 @@
 #include "ClassicStyle.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
@@ -142,9 +143,11 @@ public:
     {
         return icon().pixmap(size, mode, state);
     }
+    // The size asked for is in device pixels already.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return icon().pixmap(size, scale, mode, state);
+        return icon().pixmap(QSize(qRound(size.width() / scale), qRound(size.height() / scale)), scale, mode,
+                             state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -160,9 +163,12 @@ public:
 private:
     QIcon& icon()
     {
-        if (!loaded_ && style_)
-            icon_ = style_->standardIcon(which_);
-        loaded_ = true;
+        // A style that has gone since (the application's was replaced) leaves it to the new one.
+        const QStyle* style = style_ ? style_.data() : QApplication::style();
+        if (!loaded_ && style) {
+            icon_ = style->standardIcon(which_);
+            loaded_ = true;
+        }
         return icon_;
     }
 
@@ -263,7 +269,8 @@ void ClassicStyle::drawPanel(const QStyleOptionFrame* frame, QPainter* painter, 
 
 QIcon ClassicStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
 {
-    if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+    // A tool bar's asks with its own direction, which the arrow then follows: it is loaded now.
+    if ((icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) && !option)
         return QIcon(new LoadedWhenUsed(baseStyle(), icon));
     return QProxyStyle::standardIcon(icon, option, widget);
 }

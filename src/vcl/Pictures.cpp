@@ -45,7 +45,11 @@ QImage bitmap(const Bytes& b, qint64 at, qint64 pixelsAt, bool icon)
         return {};
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return {};
-    if (icon && (bits == 32 || height <= 0 || height % 2 != 0))
+    // Qt reads an icon of 24 or 32 bits without its mask, and a bitmap of 32 bits whose
+    // larger header gives an alpha channel with it.
+    if (icon && (bits > 8 || height <= 0 || height % 2 != 0))
+        return {};
+    if (bits == 32 && headerSize >= 56 && (!b.has(at, 56) || b.u32(at + 52) != 0))
         return {};
     if (icon)
         height /= 2;
@@ -62,6 +66,9 @@ QImage bitmap(const Bytes& b, qint64 at, qint64 pixelsAt, bool icon)
     if (!b.has(tableAt, tableSize))
         return {};
     const qint64 stride = (width * bits + 31) / 32 * 4;
+    // Pixels said to start inside the colour table are read after it by Qt.
+    if (pixelsAt >= 0 && pixelsAt < tableAt + tableSize)
+        return {};
     const qint64 pixels = pixelsAt >= 0 ? pixelsAt : tableAt + tableSize;
     if (!b.has(pixels, stride * rows))
         return {};
