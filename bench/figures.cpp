@@ -99,11 +99,30 @@ void Figures::memory(const std::vector<double>& gameKb, const std::vector<double
     paired("memory (peak resident kB, 5 s into a game) vs bare", "%.0f", gameKb, bareKb, 1.05);
 }
 
+// How far the game's figure over the peer's swung from run to run, each run's game set against
+// the peer's run right after it: the least, the median and the most of those ratios.
+void Figures::spread(const std::string& figure, const std::vector<double>& game,
+                     const std::vector<double>& peer)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < game.size() && i < peer.size(); ++i)
+        if (game[i] >= 0 && peer[i] > 0)
+            ratios.push_back(game[i] / peer[i]);
+    std::sort(ratios.begin(), ratios.end());
+    if (ratios.empty())
+        return;
+    rows_.push_back({figure + ", run by run (least / median / most of " + std::to_string(ratios.size()) + ")",
+                     fmt("%.2f", ratios.front()) + " / " + fmt("%.2f", median(ratios)) + " / " +
+                         fmt("%.2f", ratios.back()),
+                     "", "", "reported", true});
+}
+
 void Figures::cpu(int seconds, const std::vector<double>& game, const std::vector<double>& peer,
                   const std::vector<double>& floor, const std::vector<double>& bare)
 {
     const std::string over = " (% of one core over " + std::to_string(seconds) + " s)";
     compare("CPU in play" + over + " vs the same-work Qt peer", "%.3f", median(game), median(peer), 0.85);
+    spread("CPU in play vs the peer", game, peer);
     compare("CPU in play vs the Xlib floor (long goal <= 2.5)", "%.3f", median(game), median(floor), 0);
     compare("CPU in play vs the bare program", "%.3f", median(game), median(bare), 0);
 }
@@ -113,6 +132,7 @@ void Figures::wakeupCost(const std::vector<double>& gameUs, const std::vector<do
     compare(
         "cost of a main-thread wake-up in play (its CPU us per voluntary switch) vs the same-work Qt peer",
         "%.1f", median(gameUs), median(peerUs), 1.00);
+    spread("cost of a main-thread wake-up vs the peer's", gameUs, peerUs);
 }
 
 // The least the game can wake for: each distinct deadline of its timers, each input event the

@@ -48,6 +48,7 @@ private:
     void paired(const std::string& figure, const char* format, const std::vector<double>& game,
                 const std::vector<double>& reference, double limit);
     void compare(const std::string& figure, const char* format, double game, double reference, double limit);
+    void spread(const std::string& figure, const std::vector<double>& game, const std::vector<double>& peer);
 
     std::vector<Row> rows_;
 };
