@@ -3,11 +3,13 @@
 #include "TGraphicControl.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -20,6 +22,8 @@ ClientArea::ClientArea()
 {
     // Moves of the pointer over the area, so that it shows the cursor of the control under it.
     setMouseTracking(true);
+    // The area fills its own background (see paintEvent).
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 ClientArea::~ClientArea() = default;
@@ -180,6 +184,12 @@ void ClientArea::paintEvent(QPaintEvent* event)
     // Most paints are the strip of field a falling picture uncovered, with no control in it:
     // they need no painter at all.
     std::optional<QPainter> painter;
+    const QBrush& field = palette().brush(backgroundRole());
+    if (!fillInPlace(event->region(), field)) {
+        painter.emplace(this);
+        for (const QRect& r : event->region())
+            painter->fillRect(r, field);
+    }
     const QRect dirty = event->rect();
     for (const Drawn& d : drawn_) {
         if (!d.control->Visible() || !dirty.intersects(d.rect) || !event->region().intersects(d.rect))
@@ -192,6 +202,42 @@ void ClientArea::paintEvent(QPaintEvent* event)
         d.control->Paint(*painter, *this);
         painter->restore();
     }
+}
+
+// A painter costs more to begin than a strip of a few thousand pixels costs to fill: a plain
+// colour goes straight into the pixels being painted, where they are a 32-bit picture at a
+// whole scale (what a painter would fill there, pixel for pixel). Anything else is left to a
+// painter.
+bool ClientArea::fillInPlace(const QRegion& region, const QBrush& brush) const
+{
+    if (brush.style() != Qt::SolidPattern || !brush.isOpaque() || sharedPainter())
+        return false;
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const qreal ratio = image->devicePixelRatio();
+    const int scale = qRound(ratio);
+    const QImage::Format format = image->format();
+    if (scale < 1 || ratio != scale || !image->isDetached() ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QRgb pixel = brush.color().rgba();
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& r : region) {
+        const QRect target = QRect((r.topLeft() - offset) * scale, r.size() * scale) & image->rect();
+        if (target.isEmpty())
+            continue;
+        // One row is filled, the others are copies of it.
+        auto* first = reinterpret_cast<QRgb*>(bits + target.top() * stride) + target.left();
+        std::fill_n(first, target.width(), pixel);
+        for (int y = 1; y < target.height(); ++y)
+            std::memcpy(first + y * stride / sizeof(QRgb), first, target.width() * sizeof(QRgb));
+    }
+    return true;
 }
 
 // Only the left button makes a click, a press on a control and its release inside it where it

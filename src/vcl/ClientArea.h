@@ -59,6 +59,8 @@ private:
     QRect bounds(const TGraphicControl* control) const;
     /// Whether nothing else shown, drawn or windowed, lies within the rectangle.
     bool alone(const TGraphicControl* control, const QRect& rect) const;
+    /// Fills the region of the pixels being painted with the brush without a painter, if it can.
+    bool fillInPlace(const QRegion& region, const QBrush& brush) const;
     void tellAssistiveTechnology(const TGraphicControl* control, int event);
     void pointAt(QPoint point);
     /// Shows the cursor of what is under a pointer that stands still while the area changes.

@@ -81,7 +81,6 @@ void TForm::SetColor(TColor color)
     QPalette palette = client_->palette();
     palette.setColor(QPalette::Window, ToQColor(color));
     client_->setPalette(palette);
-    client_->setAutoFillBackground(true);
 }
 
 void TForm::SetFont(const TFont& font)
