@@ -86,6 +86,7 @@ private slots:
     void closedByDesktop();
     void shortcutUnderLayout_data();
     void shortcutUnderLayout();
+    void startupNotificationEnded();
     void reshapedByAnotherProgram_data();
     void reshapedByAnotherProgram();
     void onTheScreen_data();
@@ -374,6 +375,30 @@ void tst_desktop::shortcutUnderLayout()
         QCOMPARE(d->waitForExit(), 0);
     else
         QVERIFY2(Fixture::holdsFor([&] { return d->running(); }, 1500), "the program ended");
+}
+
+// A launcher that started the program with a start-up notification (a busy cursor, a task
+// bar's entry) is told, once the window shows, that the start is over.
+void tst_desktop::startupNotificationEnded()
+{
+    std::unique_ptr<Fixture> d;
+    try {
+        d = std::make_unique<Fixture>(xsession::Options{});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    d->x().listenForStartupNotices();
+    const std::string id = "krellum-test-42_TIME0";
+    QVERIFY(d->start({"DESKTOP_STARTUP_ID=" + id}));
+    std::vector<std::string> notices;
+    const bool ended = Fixture::waitFor([&] {
+        notices = d->x().startupNotices();
+        return std::find(notices.begin(), notices.end(), "remove: ID=" + id) != notices.end();
+    });
+    QVERIFY2(ended, qPrintable("start-up notices: " +
+                               QString::fromStdString(notices.empty() ? "none" : notices.back())));
+    d->x().key("ctrl+x");
+    QCOMPARE(d->waitForExit(), 0);
 }
 
 void tst_desktop::reshapedByAnotherProgram_data()

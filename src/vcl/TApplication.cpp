@@ -4,6 +4,7 @@
 #include "ClassicStyle.h"
 #include "DestroyedWindows.h"
 #include "Dispatch.h"
+#include "FontsAhead.h"
 #include "LeakCheck.h"
 #include "PlatformStart.h"
 #include "QtConvert.h"
@@ -98,9 +99,11 @@ void TApplication::Initialize(int& argc, char** argv)
     if (!QApplication::instance()) {
         SetPlatformDefaults();
         letWritesToALostConnectionFail();
+        FontsAhead fonts;
         PlatformStart start(argc, argv);
         ownApp_ = std::make_unique<QApplication>(argc, argv);
         start.Made();
+        fonts.Wait();
     }
     Initialize();
 }

@@ -346,6 +346,38 @@ void Desktop::sync() const
     XSync(display_, False);
 }
 
+void Desktop::listenForStartupNotices() const
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
+    XSelectInput(display_, DefaultRootWindow(display_), attributes.your_event_mask | PropertyChangeMask);
+    XSync(display_, False);
+}
+
+std::vector<std::string> Desktop::startupNotices() const
+{
+    const unsigned long begin = atom("_NET_STARTUP_INFO_BEGIN"), more = atom("_NET_STARTUP_INFO");
+    XSync(display_, False);
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != ClientMessage || event.xclient.format != 8 ||
+            (event.xclient.message_type != begin && event.xclient.message_type != more))
+            continue;
+        if (event.xclient.message_type == begin)
+            startupPiece_.clear();
+        // A message ends at its first NUL, in whichever piece that falls.
+        const char* data = event.xclient.data.b;
+        const size_t length = std::find(data, data + 20, '\0') - data;
+        startupPiece_.append(data, length);
+        if (length < 20) {
+            startupNotices_.push_back(startupPiece_);
+            startupPiece_.clear();
+        }
+    }
+    return startupNotices_;
+}
+
 unsigned long Desktop::atom(const std::string& name) const
 {
     return XInternAtom(display_, name.c_str(), False);

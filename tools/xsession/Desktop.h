@@ -98,11 +98,20 @@ public:
     /** Waits until the server has handled every request sent so far. */
     void sync() const;
 
+    /** From now on, gathers the start-up notification messages (freedesktop.org's, which a
+        program sends to the root window in pieces of _NET_STARTUP_INFO_BEGIN and
+        _NET_STARTUP_INFO) that any client sends. */
+    void listenForStartupNotices() const;
+    /** The whole messages gathered so far, in the order they were sent. */
+    std::vector<std::string> startupNotices() const;
+
 private:
     unsigned long atom(const std::string& name) const;
     WindowId topLevel(WindowId window) const;
 
     _XDisplay* display_;
+    mutable std::string startupPiece_;
+    mutable std::vector<std::string> startupNotices_;
 };
 
 } // namespace xsession
