@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-// Reading every configuration file and font cache is about half of what a start costs, and
+// Reading every configuration file and font cache is over a third of what a start costs, and
 // needs nothing of Qt; Qt's connection to the display, made meanwhile, spends most of its time
 // waiting on the display server. fontconfig loads its configuration once per process, safely
 // from any thread, so the platform's own load later finds it done.
