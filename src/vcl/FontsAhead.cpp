@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 // Reading every configuration file and font cache is over a third of what a start costs, and
 // needs nothing of Qt; Qt's connection to the display, made meanwhile, spends most of its time
@@ -19,7 +20,11 @@ FontsAhead::FontsAhead()
         unsetenv("DESKTOP_STARTUP_ID");
         setenv("DESKTOP_STARTUP_ID", kept.c_str(), 1);
     }
-    loading_ = std::thread([] { FcInit(); });
+    try {
+        loading_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the platform loads the configuration itself, as it otherwise would.
+    }
 }
 
 void FontsAhead::Wait()
