@@ -244,7 +244,8 @@ void TestCommandLine::startsWithNoThreadToSpare()
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("LD_PRELOAD", KRELLUM_NOTHREADS);
     // A sanitizer's runtime would otherwise refuse a library loaded ahead of it.
-    environment.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
     process->setProcessEnvironment(environment);
 
     process->start(KRELLUM_EXECUTABLE);
