@@ -248,7 +248,8 @@ void TestWindow::compareWithReference(const QImage& image, const QString& name)
     const QImage reference(path);
     QVERIFY2(!reference.isNull(), qPrintable("no reference image " + path));
     QCOMPARE(image.size(), reference.size());
-    // Font rendering may differ by a shade at a glyph's edge; anything more is a change.
+    // Font rendering may differ by a shade at a glyph's edge; anything more is a change, and a
+    // few dozen such pixels are already a word drawn otherwise (the memo's kerning lost is 227).
     int differing = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -256,7 +257,7 @@ void TestWindow::compareWithReference(const QImage& image, const QString& name)
             if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 60)
                 ++differing;
         }
-    QVERIFY2(differing <= image.width() * image.height() / 500,
+    QVERIFY2(differing <= image.width() * image.height() / 5000,
              qPrintable(QString("%1 pixels differ from %2").arg(differing).arg(path)));
 }
 
