@@ -7,11 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# The build renders the desktop's icons from their SVG source with rsvg-convert, reads the X
-# protocol's events (a window destroyed by another program) from libxcb's header, and loads the
-# font configuration ahead with fontconfig's.
-packages=(build-essential cmake qt6-base-dev libxcb1-dev libfontconfig-dev fonts-liberation
-    fonts-liberation2 fontconfig librsvg2-bin)
+# The build renders the desktop's icons from their SVG source with rsvg-convert, and reads the
+# X protocol's events (a window destroyed by another program) from libxcb's header.
+packages=(build-essential cmake qt6-base-dev libxcb1-dev fonts-liberation fonts-liberation2 fontconfig
+    librsvg2-bin)
 # The desktop tests' X server, window managers and X libraries (the session helper's screen,
 # mouse and keyboard), the Wayland compositor, Qt's Wayland platform and Mesa's drivers
 # (without which Qt draws no title bar on Wayland), the desktop entry's checker, the

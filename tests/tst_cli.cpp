@@ -20,7 +20,6 @@ private slots:
     void platformDefaults_data();
     void platformDefaults();
     void startKeepsQtsMessages();
-    void startsWithNoThreadToSpare();
 };
 
 namespace {
@@ -229,29 +228,6 @@ void TestCommandLine::startKeepsQtsMessages()
     QVERIFY2(told, said.constData());
     QCOMPARE(process->state(), QProcess::Running);
     QVERIFY(!said.contains("the window cannot be opened"));
-    process->terminate();
-    QVERIFY(process->waitForFinished(30000));
-}
-
-// A process that may start no more threads (at its limit of them) still plays: loading the
-// font configuration ahead is worth a thread only when there is one to have.
-void TestCommandLine::startsWithNoThreadToSpare()
-{
-    QTemporaryDir runtime;
-    QProcess* process = withoutDesktop(this, runtime);
-    QVERIFY(process);
-    QProcessEnvironment environment = process->processEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LD_PRELOAD", KRELLUM_NOTHREADS);
-    // A sanitizer's runtime would otherwise refuse a library loaded ahead of it.
-    const QString asan = environment.value("ASAN_OPTIONS");
-    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
-    process->setProcessEnvironment(environment);
-
-    process->start(KRELLUM_EXECUTABLE);
-    QVERIFY(process->waitForStarted(30000));
-    const bool ended = process->waitForFinished(2000);
-    QVERIFY2(!ended, process->readAllStandardError().constData());
     process->terminate();
     QVERIFY(process->waitForFinished(30000));
 }

@@ -4,7 +4,6 @@
 #include "ClassicStyle.h"
 #include "DestroyedWindows.h"
 #include "Dispatch.h"
-#include "FontsAhead.h"
 #include "LeakCheck.h"
 #include "PlatformStart.h"
 #include "QtConvert.h"
@@ -99,11 +98,9 @@ void TApplication::Initialize(int& argc, char** argv)
     if (!QApplication::instance()) {
         SetPlatformDefaults();
         letWritesToALostConnectionFail();
-        FontsAhead fonts;
         PlatformStart start(argc, argv);
         ownApp_ = std::make_unique<QApplication>(argc, argv);
         start.Made();
-        fonts.Wait();
     }
     Initialize();
 }
