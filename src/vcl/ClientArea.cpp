@@ -182,7 +182,7 @@ void ClientArea::tellAssistiveTechnology(const TGraphicControl* control, int eve
 void ClientArea::paintEvent(QPaintEvent* event)
 {
     // Most paints are the strip of field a falling picture uncovered, with no control in it:
-    // they need no painter at all.
+    // where the field can be filled in place they need no painter at all.
     std::optional<QPainter> painter;
     const QBrush& field = palette().brush(backgroundRole());
     if (!fillInPlace(event->region(), field)) {
