@@ -17,10 +17,10 @@ packages=(build-essential cmake qt6-base-dev libxcb1-dev fonts-liberation fonts-
 # software-centre listing's and the package's checkers, man to render the manual page, the
 # accessibility tests' private session bus, accessibility bus, Python client and screen reader
 # (Orca, which brings its speech server), and clang with its sanitizer and fuzzer run-times
-# for the sanitizer build.
+# and LLVM's symbolizer (which names a sanitizer report's functions) for the sanitizer build.
 test_packages=(xvfb openbox fluxbox libx11-dev libxtst-dev weston qt6-wayland libgl1-mesa-dri
     desktop-file-utils appstream lintian man-db dbus-daemon at-spi2-core python3 python3-gi
-    gir1.2-atspi-2.0 orca clang libclang-rt-14-dev clang-format)
+    gir1.2-atspi-2.0 orca clang libclang-rt-dev llvm clang-format)
 # The ending test pastes from a clipboard that xclip holds; the Wayland test also plays under
 # GNOME's compositor, mutter, and the desktop test sets keyboard layouts with setxkbmap.
 test_packages+=(xclip mutter x11-xkb-utils)
@@ -83,7 +83,7 @@ bench_packages=(xvfb libx11-dev libxtst-dev libbenchmark-dev valgrind weston qt6
 case "${1:-}" in
 run)
     install_missing "${packages[@]}"
-    build default
+    build play
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "Krellum needs a graphical desktop, and this session has no display to open its window on."
         exit 1

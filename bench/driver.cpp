@@ -329,7 +329,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "driver: no X display\n");
         return 2;
     }
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = stop;
     for (int s : {SIGINT, SIGTERM, SIGHUP})
         sigaction(s, &action, nullptr);
@@ -403,7 +403,8 @@ int main(int argc, char* argv[])
             gameLogs.push_back(timerLogs(p.output, p.from, p.to, p.from + seconds * 1'000'000'000LL));
         for (const InPlay& p : play["inproc bare"])
             bareLogs.push_back(timerLogs(p.output, p.from, p.to, p.from + seconds * 1'000'000'000LL));
-        const auto figure = [&](const std::string& program, double InPlay::*of) {
+        using Figure = double InPlay::*;
+        const auto figure = [&](const std::string& program, Figure of) {
             std::vector<double> v;
             for (const InPlay& p : play[program])
                 v.push_back(p.*of);

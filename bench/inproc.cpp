@@ -218,7 +218,7 @@ int pace(bool game)
 {
     if (pipe2(quitPipe, O_CLOEXEC) != 0)
         return 1;
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = quitOnSignal;
     sigaction(SIGTERM, &action, nullptr);
     QSocketNotifier quit(quitPipe[0], QSocketNotifier::Read);
@@ -238,8 +238,9 @@ int pace(bool game)
             [f](TObject* s) { f->Timer3Timer(s); }, [f](TObject* s) { f->Timer4Timer(s); }};
         for (int k = 0; k < 4; ++k) {
             TTimer* t = timers[k];
-            log.watch(
-                k, [t] { return t->Interval(); }, [t] { return t->Running(); });
+            const auto interval = [t] { return t->Interval(); };
+            const auto running = [t] { return t->Running(); };
+            log.watch(k, interval, running);
             t->SetOnTimer([&log, k, h = handlers[k]](TObject* s) {
                 log.ticked(k);
                 h(s);
@@ -272,8 +273,9 @@ int pace(bool game)
             bare[k].setInterval(intervals[k]);
             QObject::connect(&bare[k], &QTimer::timeout, [&log, k] { log.ticked(k); });
             bare[k].start();
-            log.watch(
-                k, [&t = bare[k]] { return t.interval(); }, [&t = bare[k]] { return t.isActive(); });
+            const auto interval = [&t = bare[k]] { return t.interval(); };
+            const auto running = [&t = bare[k]] { return t.isActive(); };
+            log.watch(k, interval, running);
         }
         bareWindow.show();
     }

@@ -53,11 +53,11 @@ void writeFails(int) {}
 
 void letWritesToALostConnectionFail()
 {
-    struct sigaction current {};
+    struct sigaction current = {};
     if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
         current.sa_handler != SIG_DFL)
         return;
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = &writeFails;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

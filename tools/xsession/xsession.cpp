@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
 
     try {
         xsession::Session session(options);
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = passOn;
         sigset_t passed, before;
         sigemptyset(&passed);
