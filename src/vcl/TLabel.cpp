@@ -1,5 +1,6 @@
 #include "TLabel.h"
 
+#include "ClassicTextMetrics.h"
 #include "ClientArea.h"
 #include "QtConvert.h"
 #include "TWinControl.h"
@@ -100,9 +101,9 @@ QFont TLabel::DrawnFont() const
 void TLabel::AutoSize()
 {
     sized_ = true;
-    const QFontMetricsF metrics(DrawnFont());
-    SetBounds(Left(), Top(), qCeil(metrics.horizontalAdvance(QString::fromStdString(caption_))),
-              qCeil(metrics.ascent()) + qCeil(metrics.descent()));
+    const QFont font = DrawnFont();
+    SetBounds(Left(), Top(), qCeil(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(caption_))),
+              classicLineMetrics(font).height());
 }
 
 void TLabel::Paint(QPainter& painter, const QWidget& client) const
@@ -120,9 +121,7 @@ void TLabel::Paint(QPainter& painter, const QWidget& client) const
     const QTransform device = painter.deviceTransform();
     if (device.type() <= QTransform::TxTranslate || device.type() > QTransform::TxScale ||
         device.m11() != device.m22()) {
-        painter.setFont(font);
-        client.style()->drawItemText(&painter, box, flags, client.palette(), Enabled(), text,
-                                     QPalette::WindowText);
+        drawOnBaseline(painter, client, box, flags, font, text);
         return;
     }
     // On a high-density screen Qt lays a caption out in the font at its own size, where the
@@ -140,7 +139,21 @@ void TLabel::Paint(QPainter& painter, const QWidget& client) const
     if (overrun > 0 && !text.isEmpty())
         font.setLetterSpacing(QFont::AbsoluteSpacing, -overrun / text.size());
     painter.scale(1 / scale, 1 / scale);
+    drawOnBaseline(painter, client, QRect(QPoint(0, 0), room), flags, font, text);
+}
+
+void TLabel::drawOnBaseline(QPainter& painter, const QWidget& client, const QRect& box, int flags,
+                            const QFont& font, const QString& text) const
+{
+    // The caption's line is centred in its box by the font's own metrics, its baseline on the
+    // nearest whole pixel. Qt sets a line by its engine's ascent, which FreeType releases round
+    // otherwise, so the line is moved by the difference and set from the top.
+    const int baseline = box.top() + classicLineMetrics(font).baseline(box.height());
+    const qreal qtAscent = QFontMetricsF(font, &client).ascent();
+    painter.save();
+    painter.translate(0, baseline - box.top() - qtAscent);
     painter.setFont(font);
-    client.style()->drawItemText(&painter, QRect(QPoint(0, 0), room), flags, client.palette(), Enabled(),
-                                 text, QPalette::WindowText);
+    client.style()->drawItemText(&painter, box, (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop,
+                                 client.palette(), Enabled(), text, QPalette::WindowText);
+    painter.restore();
 }

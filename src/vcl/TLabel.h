@@ -5,6 +5,8 @@
 #include <string>
 
 class QFont;
+class QRect;
+class QString;
 class TWinControl;
 
 /// A caption drawn on the form, sized to its text, on the form's colour.
@@ -38,6 +40,8 @@ protected:
 
 private:
     void Fit() const;
+    void drawOnBaseline(QPainter& painter, const QWidget& client, const QRect& box, int flags,
+                        const QFont& font, const QString& text) const;
     /// Sizes the label to its caption as the classic desktop measures text: the sum of the
     /// glyphs' whole-pixel advances, by the ascent and the descent each rounded up.
     void AutoSize();
