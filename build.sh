@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
-# Sets up everything Krellum needs on Debian 12, builds it, then plays it or tests it.
-#   ./build.sh run    install what is missing, build, start the game
-#   ./build.sh test   install what is missing, build, run every test, then build with the
-#                     sanitizers and run every test again, the fuzzer among them
-#   ./build.sh bench  install what is missing, build in Release, print the benchmark table
+# Sets up everything Krellum needs on Debian 12 or 13, builds it, then plays it or tests it.
+# ./build.sh --help says what each command does.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -80,6 +77,29 @@ build() {
 # callgrind; and for the Wayland row, weston with Qt's Wayland platform and Mesa's drivers.
 bench_packages=(xvfb libx11-dev libxtst-dev libbenchmark-dev valgrind weston qt6-wayland libgl1-mesa-dri)
 
+usage() {
+    cat <<USAGE
+usage: $0 run|test|bench
+
+Each command first installs the Debian packages it needs that are missing (with apt-get,
+through sudo when not run as root; nothing when all are there), then builds.
+  run    builds the game into build/ and starts it; it needs a desktop to open its window on.
+  test   builds the game and its tests into build/ and runs every test, then builds again with
+         AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ and runs the
+         tests there, the fuzzers among them; it also checks the sources are as clang-format
+         leaves them.
+  bench  builds in Release into build-bench/ and prints the benchmark table, on a private X
+         server of its own.
+  -h, --help  prints this.
+
+Settings read from the environment, by bench only:
+  KRELLUM_BENCH_RUNS     runs of each figure (5)
+  KRELLUM_BENCH_SECONDS  seconds of play in each run of a figure that plays (30)
+  KRELLUM_BENCH_ONLY     the figures to measure, comma-separated (all by default):
+                         startup, memory, cpu, pace, wayland, repaint, cost
+USAGE
+}
+
 case "${1:-}" in
 run)
     install_missing "${packages[@]}"
@@ -113,8 +133,11 @@ bench)
         KRELLUM_BENCH_SECONDS="${KRELLUM_BENCH_SECONDS:-}" $b/driver build-bench/krellum $b/peer $b/floor \
         $b/bare $b/inproc "${KRELLUM_BENCH_RUNS:-5}"
     ;;
+-h | --help)
+    usage
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    usage >&2
     exit 2
     ;;
 esac

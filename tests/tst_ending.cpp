@@ -64,7 +64,7 @@ public:
             socklen_t length;
             const sockaddr_un address = xSocket(number, length);
             if (bind(listening_, reinterpret_cast<const sockaddr*>(&address), length) == 0)
-                display_ = ":" + std::to_string(number);
+                display_ = std::to_string(number).insert(0, 1, ':');
         }
         if (display_.empty() || listen(listening_, 8) != 0) {
             close(listening_);

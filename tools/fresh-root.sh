@@ -42,6 +42,8 @@ security=$(site Debian-Security)
 
 mkdir -p build-roots
 root=$(mktemp -d "$PWD/build-roots/$release.XXXXXX")
+# apt reads its lists in the root as a user of its own.
+chmod 755 "$root"
 child=
 cleanup() {
     trap - EXIT INT TERM
