@@ -93,6 +93,12 @@ void TestMenu::overflowArrow()
         const QPixmap drawn = ours.pixmap(QSize(16, 16), scale);
         QCOMPARE(drawn.devicePixelRatio(), expected.devicePixelRatio());
         QCOMPARE(drawn.toImage(), expected.toImage());
+        // Then at another scale and at this one again, as on a window moved between screens and
+        // back: an icon of Qt's that has read one of its files may choose another the next time.
+        const qreal other = scale == 1 ? 2 : 1;
+        QCOMPARE(ours.pixmap(QSize(16, 16), other).toImage(),
+                 style->baseStyle()->standardIcon(which).pixmap(QSize(16, 16), other).toImage());
+        QCOMPARE(ours.pixmap(QSize(16, 16), scale).toImage(), expected.toImage());
     }
 }
 

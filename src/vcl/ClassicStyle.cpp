@@ -4,12 +4,14 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
+#include <QLibraryInfo>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QVersionNumber>
 
 #include <cmath>
 #include <cstring>
@@ -130,24 +132,42 @@ void drawEnlarged(QPainter* painter, const QRect& rect, const QImage& picture)
     painter->restore();
 }
 
+// The size QIcon::pixmap asks an icon engine's scaledPixmap for, in window pixels: Qt before
+// 6.8 passes it in device pixels (enlarged by the scale), Qt 6.8 and later as it was asked.
+// Qt's own library, not the one built against, decides, so it is the one asked.
+QSize askedInWindowPixels(const QSize& size, qreal scale)
+{
+    static const bool inDevicePixels = QLibraryInfo::version() < QVersionNumber(6, 8);
+    if (!inDevicePixels || scale <= 0)
+        return size;
+    return QSize(qRound(size.width() / scale), qRound(size.height() / scale));
+}
+
 // An icon of the base style's, read from its files the first time it is drawn or measured.
+// Each picture is the one a new icon of the base style's gives for its size, scale, mode and
+// state, kept from then on: from Qt 6.8 on an icon chooses among its files by the sizes the
+// style names them with until it has read one, and by the picture read from then on, so that
+// one icon asked twice for the same size may answer with another file the second time (at one
+// device pixel a pixel the 16-pixel arrow first, the 32-pixel one reduced after).
 class LoadedWhenUsed : public QIconEngine {
 public:
     LoadedWhenUsed(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal scale =
+            painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, picture(rect.size(), scale, mode, state));
     }
+    // Asked in device pixels at one device pixel a pixel: by QIcon before Qt 6.8 when it has no
+    // scale to pass on, and by whoever asks the engine itself.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, mode, state);
+        return picture(size, 1, mode, state);
     }
-    // The size asked for is in device pixels already.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return icon().pixmap(QSize(qRound(size.width() / scale), qRound(size.height() / scale)), scale, mode,
-                             state);
+        return picture(askedInWindowPixels(size, scale), scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -161,21 +181,45 @@ public:
     QString key() const override { return QStringLiteral("LoadedWhenUsed"); }
 
 private:
+    // Sizes, scales, modes and states enough for a few screens; past that the copies start over.
+    static constexpr size_t kMostPictures = 16;
+    // Size, scale, mode, state and the palette a disabled or selected picture is made with.
+    using PictureKey = std::tuple<int, int, qreal, int, int, qint64>;
+
+    // A style that has gone since (the application's was replaced) leaves it to the new one.
+    const QStyle* style() const { return style_ ? style_.data() : QApplication::style(); }
+
     QIcon& icon()
     {
-        // A style that has gone since (the application's was replaced) leaves it to the new one.
-        const QStyle* style = style_ ? style_.data() : QApplication::style();
-        if (!loaded_ && style) {
-            icon_ = style->standardIcon(which_);
+        const QStyle* from = style();
+        if (!loaded_ && from) {
+            icon_ = from->standardIcon(which_);
             loaded_ = true;
         }
         return icon_;
+    }
+
+    QPixmap picture(const QSize& size, qreal scale, QIcon::Mode mode, QIcon::State state)
+    {
+        const qint64 palette = QGuiApplication::palette().cacheKey();
+        const PictureKey key{size.width(), size.height(), scale, int(mode), int(state), palette};
+        auto found = pictures_.find(key);
+        if (found == pictures_.end()) {
+            const QStyle* from = style();
+            if (!from)
+                return QPixmap();
+            if (pictures_.size() >= kMostPictures)
+                pictures_.clear();
+            found = pictures_.emplace(key, from->standardIcon(which_).pixmap(size, scale, mode, state)).first;
+        }
+        return found->second;
     }
 
     QPointer<const QStyle> style_;
     QStyle::StandardPixmap which_;
     bool loaded_ = false;
     QIcon icon_;
+    std::map<PictureKey, QPixmap> pictures_;
 };
 
 } // namespace
