@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <cctype>
@@ -38,6 +39,26 @@ const char* const kSocket = "krellum-test";
 constexpr xsession::Rgb kReportTitle{0, 0, 128};
 // weston's background, set unlike anything the program draws.
 constexpr xsession::Rgb kBackground{32, 32, 32};
+
+// An object in the program's protocol log, by its interface and id: libwayland up to 1.22 writes
+// wl_surface@13, from 1.23 on wl_surface#13. The id is a pattern, any by default; "(\\d+)"
+// captures it.
+QString object(const char* interface, const QString& id = QStringLiteral("\\d+"))
+{
+    return QLatin1String(interface) + "[@#]" + id;
+}
+
+// A report made: a toplevel, its id captured, given the main window's toplevel as its parent.
+const QString reportMade =
+    object("xdg_toplevel", "(\\d+)") + "\\.set_parent\\(" + object("xdg_toplevel") + "\\)";
+// The main window's surface, the first given a role, its id captured.
+const QString mainSurface =
+    "get_xdg_surface\\(new id " + object("xdg_surface") + ", " + object("wl_surface", "(\\d+)") + "\\)";
+// The keyboard given to the surface of that id (a pattern).
+QString keyboardEnter(const QString& surface)
+{
+    return object("wl_keyboard") + "\\.enter\\(\\d+, " + object("wl_surface", surface) + ",";
+}
 
 // A value in a D-Bus address: bytes other than letters, digits and -_/. are written %XX, so a
 // TMPDIR with a space, comma or semicolon still names its folder.
@@ -210,26 +231,19 @@ public:
         return QRegularExpression(pattern).match(QString::fromUtf8(protocol()), from);
     }
 
-    /** The wl_surface the toplevel with this id was made for: the last xdg_surface made with
-        that toplevel before `before`, and the surface that xdg_surface was made for (Wayland
-        reuses the ids of destroyed objects). */
+    /** The id of the wl_surface the toplevel with this id was made for: the last xdg_surface
+        made with that toplevel before `before`, and the surface that xdg_surface was made for
+        (Wayland reuses the ids of destroyed objects). */
     QString surfaceOf(const QString& toplevel, qsizetype before) const
     {
         const QString log = QString::fromUtf8(protocol()).left(before);
-        const auto last = [&](const QString& pattern, qsizetype end) {
-            QRegularExpressionMatch found;
-            auto all = QRegularExpression(pattern).globalMatch(log.left(end));
-            while (all.hasNext())
-                found = all.next();
-            return found;
-        };
-        const auto made =
-            last("xdg_surface@(\\d+)\\.get_toplevel\\(new id xdg_toplevel@" + toplevel + "\\)", before);
+        const auto made = lastMatch(log, object("xdg_surface", "(\\d+)") + "\\.get_toplevel\\(new id " +
+                                             object("xdg_toplevel", toplevel) + "\\)");
         if (!made.hasMatch())
             return {};
-        const auto shell =
-            last("get_xdg_surface\\(new id xdg_surface@" + made.captured(1) + ", (wl_surface@\\d+)\\)",
-                 made.capturedStart());
+        const auto shell = lastMatch(log.left(made.capturedStart()),
+                                     "get_xdg_surface\\(new id " + object("xdg_surface", made.captured(1)) +
+                                         ", " + object("wl_surface", "(\\d+)") + "\\)");
         return shell.hasMatch() ? shell.captured(1) : QString();
     }
 
@@ -239,22 +253,37 @@ public:
         Ctrl+X, arriving before that answer, finds no active window. */
     bool activatedAfter(qsizetype from) const
     {
-        const QString log = QString::fromUtf8(protocol());
-        auto answers = QRegularExpression("wl_callback@(\\d+)\\.done\\(").globalMatch(log, from);
-        while (answers.hasNext()) {
-            const QRegularExpressionMatch answer = answers.next();
-            // Callbacks are also made for frames, and ids are reused: the one answered here is a
-            // round trip's if it was last made by a sync.
-            const QString id = "wl_callback@" + answer.captured(1) + ")";
-            const QString before = log.left(answer.capturedStart());
-            const qsizetype made = before.lastIndexOf("new id " + id);
-            if (made >= 0 && before.lastIndexOf("wl_display@1.sync(", made) > before.lastIndexOf('\n', made))
+        // Callbacks are also made for frames, and ids are reused: an answer is a round trip's
+        // if the request that last made its callback was a sync.
+        const QRegularExpression sync(
+            QRegularExpression::anchoredPattern(object("wl_display", "1") + "\\.sync"));
+        auto events = QRegularExpression("(\\S+)\\(new id " + object("wl_callback", "(\\d+)") + "\\)|" +
+                                         object("wl_callback", "(\\d+)") + "\\.done\\(")
+                          .globalMatch(QString::fromUtf8(protocol()));
+        QSet<QString> roundTrips;
+        while (events.hasNext()) {
+            const QRegularExpressionMatch event = events.next();
+            if (event.hasCaptured(2)) {
+                if (sync.match(event.captured(1)).hasMatch())
+                    roundTrips.insert(event.captured(2));
+                else
+                    roundTrips.remove(event.captured(2));
+            } else if (event.capturedStart() >= from && roundTrips.contains(event.captured(3))) {
                 return true;
+            }
         }
         return false;
     }
 
 private:
+    /** The last match of the pattern in the text. */
+    static QRegularExpressionMatch lastMatch(const QString& text, const QString& pattern)
+    {
+        QRegularExpressionMatch found;
+        for (auto all = QRegularExpression(pattern).globalMatch(text); all.hasNext();)
+            found = all.next();
+        return found;
+    }
     std::string path(const char* name) const { return session_.folder() + "/" + name; }
     QByteArray text(const char* name) const
     {
@@ -331,9 +360,9 @@ void tst_wayland::appears()
     QVERIFY2(area, "no window appeared");
     QCOMPARE(area->size(), kClient);
     area_ = *area;
-    QVERIFY(game_->find("xdg_toplevel@\\d+\\.set_title\\(\"Krellum\"\\)").hasMatch());
-    QVERIFY(
-        game_->find("xdg_toplevel@\\d+\\.set_app_id\\(\"io\\.github\\.krellum\\.krellum\"\\)").hasMatch());
+    QVERIFY(game_->find(object("xdg_toplevel") + "\\.set_title\\(\"Krellum\"\\)").hasMatch());
+    QVERIFY(game_->find(object("xdg_toplevel") + "\\.set_app_id\\(\"io\\.github\\.krellum\\.krellum\"\\)")
+                .hasMatch());
 }
 
 void tst_wayland::startPlays()
@@ -377,27 +406,20 @@ void tst_wayland::reportOpensAndCloses()
     game_->x().key("Tab");
     game_->x().key("a");
     QRegularExpressionMatch opened;
-    QVERIFY2(Fixture::waitFor([&] {
-                 return (opened = game_->find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)"))
-                     .hasMatch();
-             }),
+    QVERIFY2(Fixture::waitFor([&] { return (opened = game_->find(reportMade)).hasMatch(); }),
              "no report of the letter");
     const QString report = game_->surfaceOf(opened.captured(1), opened.capturedStart());
     QVERIFY(!report.isEmpty());
-    const QString main =
-        game_->find("get_xdg_surface\\(new id xdg_surface@\\d+, (wl_surface@\\d+)\\)").captured(1);
-    const auto keyboardTo = [&](const QString& surface) {
-        return "wl_keyboard@\\d+\\.enter\\(\\d+, " + surface + ",";
-    };
+    const QString main = game_->find(mainSurface).captured(1);
 
     // Return goes to the report once weston has given it the keyboard.
     QVERIFY2(
-        Fixture::waitFor([&] { return game_->find(keyboardTo(report), opened.capturedEnd()).hasMatch(); }),
+        Fixture::waitFor([&] { return game_->find(keyboardEnter(report), opened.capturedEnd()).hasMatch(); }),
         "the report does not get the keyboard");
     game_->x().key("Return");
     QRegularExpressionMatch closed;
     QVERIFY2(Fixture::waitFor([&] {
-                 return (closed = game_->find("xdg_toplevel@" + opened.captured(1) + "\\.destroy\\(\\)",
+                 return (closed = game_->find(object("xdg_toplevel", opened.captured(1)) + "\\.destroy\\(\\)",
                                               opened.capturedEnd()))
                      .hasMatch();
              }),
@@ -406,7 +428,7 @@ void tst_wayland::reportOpensAndCloses()
     // program makes the window active again.
     QRegularExpressionMatch back;
     QVERIFY2(Fixture::waitFor(
-                 [&] { return (back = game_->find(keyboardTo(main), closed.capturedEnd())).hasMatch(); }),
+                 [&] { return (back = game_->find(keyboardEnter(main), closed.capturedEnd())).hasMatch(); }),
              "the window does not get the keyboard back");
     QVERIFY2(Fixture::waitFor([&] { return game_->activatedAfter(back.capturedEnd()); }),
              "the window is not made active again");
@@ -437,7 +459,7 @@ void tst_wayland::fullScreenByTheCompositor()
         [](const QRect& a) { return a.width() == kOutput.width() && a.bottom() == kOutput.height() - 1; });
     QVERIFY2(area, "full screen, the window does not fill the output in the form's colour");
     // The size is freed at once, not by leaving full screen and asking again.
-    QVERIFY2(!game.find("xdg_toplevel@\\d+\\.unset_fullscreen\\(").hasMatch(),
+    QVERIFY2(!game.find(object("xdg_toplevel") + "\\.unset_fullscreen\\(").hasMatch(),
              "the program left the full screen it was given to ask for it again");
     game.click(area->topLeft() + QPoint(40, 22));
     QVERIFY2(game.falls(*area), "full screen, no asteroid falls after Start");
@@ -465,15 +487,11 @@ void tst_wayland::underGnome()
     game.x().key("Tab");
     game.x().key("a");
     QRegularExpressionMatch opened;
-    QVERIFY2(
-        Fixture::waitFor([&] {
-            return (opened = game.find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)")).hasMatch();
-        }),
-        "no report of the letter");
+    QVERIFY2(Fixture::waitFor([&] { return (opened = game.find(reportMade)).hasMatch(); }),
+             "no report of the letter");
     const QString report = game.surfaceOf(opened.captured(1), opened.capturedStart());
-    const QString main =
-        game.find("get_xdg_surface\\(new id xdg_surface@\\d+, (wl_surface@\\d+)\\)").captured(1);
-    const QString keyboardToReport = "wl_keyboard@\\d+\\.enter\\(\\d+, " + report + ",";
+    const QString main = game.find(mainSurface).captured(1);
+    const QString keyboardToReport = keyboardEnter(report);
     QVERIFY2(Fixture::waitFor([&] { return game.find(keyboardToReport, opened.capturedEnd()).hasMatch(); }),
              "the report does not get the keyboard");
     // The report's title bar is its own, a classic one with a close button only, and Qt's,
@@ -489,7 +507,7 @@ void tst_wayland::underGnome()
     game.click(area->topLeft() + QPoint(Fixture::kBetweenLanes, 60));
     QRegularExpressionMatch pressed;
     QVERIFY2(Fixture::waitFor([&] {
-                 return (pressed = game.find("wl_pointer@\\d+\\.button\\(\\d+, \\d+, 272, 1\\)",
+                 return (pressed = game.find(object("wl_pointer") + "\\.button\\(\\d+, \\d+, 272, 1\\)",
                                              opened.capturedEnd()))
                      .hasMatch();
              }),
@@ -497,19 +515,15 @@ void tst_wayland::underGnome()
     // The keyboard is with a report, the same one or one shown anew, and Return closes it.
     // (mutter gives it to the window behind before it sends the press.)
     const auto lastKeyboardEnter = [&] {
-        QRegularExpressionMatch last,
-            next = game.find("wl_keyboard@\\d+\\.enter\\(\\d+, (wl_surface@\\d+),", opened.capturedEnd());
-        for (; next.hasMatch();
-             next = game.find("wl_keyboard@\\d+\\.enter\\(\\d+, (wl_surface@\\d+),", next.capturedEnd()))
+        QRegularExpressionMatch last, next = game.find(keyboardEnter("(\\d+)"), opened.capturedEnd());
+        for (; next.hasMatch(); next = game.find(keyboardEnter("(\\d+)"), next.capturedEnd()))
             last = next;
         return last.captured(1);
     };
     // mutter gave the window behind the keyboard, which is what this checks the report for.
-    QVERIFY2(Fixture::waitFor([&] {
-                 return game.find("wl_keyboard@\\d+\\.enter\\(\\d+, " + main + ",", opened.capturedEnd())
-                     .hasMatch();
-             }),
-             "the click behind the report did not give the window the keyboard");
+    QVERIFY2(
+        Fixture::waitFor([&] { return game.find(keyboardEnter(main), opened.capturedEnd()).hasMatch(); }),
+        "the click behind the report did not give the window the keyboard");
     QVERIFY2(Fixture::waitFor([&] { return lastKeyboardEnter() != main; }),
              "after a click behind the report, the keyboard does not come back to it");
     // Shown anew once, not over and over.
@@ -524,12 +538,13 @@ void tst_wayland::underGnome()
              "the report is shown again and again, or loses the keyboard");
     QRegularExpressionMatch shown = opened;
     for (QRegularExpressionMatch next = shown; next.hasMatch();
-         next = game.find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)", next.capturedEnd()))
+         next = game.find(reportMade, next.capturedEnd()))
         shown = next;
     game.x().key("Return");
     QVERIFY2(Fixture::waitFor([&] {
                  return game
-                     .find("xdg_toplevel@" + shown.captured(1) + "\\.destroy\\(\\)", shown.capturedEnd())
+                     .find(object("xdg_toplevel", shown.captured(1)) + "\\.destroy\\(\\)",
+                           shown.capturedEnd())
                      .hasMatch();
              }),
              "Return does not close the report");
@@ -562,9 +577,9 @@ void tst_wayland::shortcutUnderRussianLayout()
     QVERIFY(game.startKrellum());
     QVERIFY2(game.waitForArea([](const QRect& a) { return a.size() == kClient; }), "no window appeared");
     QRegularExpressionMatch entered;
-    QVERIFY2(
-        Fixture::waitFor([&] { return (entered = game.find("wl_keyboard@\\d+\\.enter\\(")).hasMatch(); }),
-        "the window does not get the keyboard");
+    QVERIFY2(Fixture::waitFor(
+                 [&] { return (entered = game.find(object("wl_keyboard") + "\\.enter\\(")).hasMatch(); }),
+             "the window does not get the keyboard");
     QVERIFY2(Fixture::waitFor([&] { return game.activatedAfter(entered.capturedEnd()); }),
              "the window is not made active");
     game.x().key("ctrl+#53");
