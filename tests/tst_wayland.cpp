@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -147,13 +148,16 @@ public:
                    20000);
     }
 
-    /** The program as a client of the compositor, and of no X server. */
-    bool startKrellum()
+    /** The program as a client of the compositor, and of no X server, with the variables given
+        ("NAME=value") besides. */
+    bool startKrellum(const QStringList& variables = {})
     {
         std::vector<std::string> env = session_.environment();
         std::erase_if(env, [](const std::string& kv) { return kv.starts_with("DISPLAY="); });
         env.insert(env.end(), {std::string("WAYLAND_DISPLAY=") + kSocket, "QT_QPA_PLATFORM=wayland",
                                "WAYLAND_DEBUG=client"});
+        for (const QString& variable : variables)
+            env.push_back(variable.toStdString());
         return krellum_.start({Fixture::program().toStdString()}, env, path("krellum.log"));
     }
 
@@ -324,6 +328,7 @@ private slots:
     void reportOpensAndCloses();
     void ctrlXEnds();
     void fullScreenByTheCompositor();
+    void underGnome_data();
     void underGnome();
     void shortcutUnderRussianLayout();
     void cleanupTestCase();
@@ -467,20 +472,38 @@ void tst_wayland::fullScreenByTheCompositor()
     QCOMPARE(game.waitForExit(), 0);
 }
 
-// GNOME's compositor leaves the title bar to the program and gives the keyboard to a window
-// that is clicked, even one behind a modal report. There the window opens at its size and
-// plays; after a click on the window behind a report, the keys still reach the report, whose
-// Return closes it; Qt's title bar maximises and restores the window; Ctrl+X ends the program.
+// GNOME's compositor leaves the title bar to the program. There the window opens at its size
+// and plays; after a click on the window behind a report, the keys still reach the report,
+// whose Return closes it; Qt's title bar maximises and restores the window; Ctrl+X ends the
+// program. Told that the report is modal (xdg_dialog_v1, which Qt sends from 6.8 on where the
+// compositor offers it), mutter sends the window behind no click and keeps the keyboard with
+// the report; not told, as with Qt 6.4 or with the protocol hidden from Qt, it gives the
+// keyboard to the window that is clicked, and the program shows the report anew to take it back.
+void tst_wayland::underGnome_data()
+{
+    QTest::addColumn<bool>("toldModal");
+    QTest::addColumn<QStringList>("variables");
+    QTest::newRow("report modal to the compositor") << true << QStringList();
+    QTest::newRow("report modal to the program alone")
+        << false << QStringList{"QT_WAYLAND_DISABLED_INTERFACES=xdg_wm_dialog_v1"};
+}
+
 void tst_wayland::underGnome()
 {
+    QFETCH(bool, toldModal);
+    QFETCH(QStringList, variables);
+    if (toldModal && QLibraryInfo::version() < QVersionNumber(6, 8))
+        QSKIP("Qt before 6.8 does not tell the compositor that a window is modal");
     constexpr QSize output(1000, 740);
     const std::unique_ptr<xsession::Session> session = newSession("1200x900x24");
     QVERIFY(session);
     WaylandGame game(*session);
     QVERIFY2(game.startMutter(output), "mutter did not start");
-    QVERIFY(game.startKrellum());
+    QVERIFY(game.startKrellum(variables));
     auto area = game.waitForArea([](const QRect& a) { return a.size() == kClient; });
     QVERIFY2(area, "no window of the client area's size appeared");
+    if (toldModal && !game.find("global\\(\\d+, \"xdg_wm_dialog_v1\"").hasMatch())
+        QSKIP("this mutter offers no xdg_wm_dialog_v1, through which a window is told modal");
     game.click(area->topLeft() + QPoint(40, 22));
     QVERIFY2(game.falls(*area), "no asteroid falls after Start");
 
@@ -491,9 +514,18 @@ void tst_wayland::underGnome()
              "no report of the letter");
     const QString report = game.surfaceOf(opened.captured(1), opened.capturedStart());
     const QString main = game.find(mainSurface).captured(1);
-    const QString keyboardToReport = keyboardEnter(report);
-    QVERIFY2(Fixture::waitFor([&] { return game.find(keyboardToReport, opened.capturedEnd()).hasMatch(); }),
-             "the report does not get the keyboard");
+    QVERIFY2(
+        Fixture::waitFor([&] { return game.find(keyboardEnter(report), opened.capturedEnd()).hasMatch(); }),
+        "the report does not get the keyboard");
+    // Whether Qt told mutter so: a dialog made for the report's toplevel, and made modal.
+    const QRegularExpressionMatch dialog =
+        game.find("get_xdg_dialog\\(new id " + object("xdg_dialog_v1", "(\\d+)") + ", " +
+                  object("xdg_toplevel", opened.captured(1)) + "\\)");
+    const bool told =
+        dialog.hasMatch() &&
+        game.find(object("xdg_dialog_v1", dialog.captured(1)) + "\\.set_modal\\(", dialog.capturedEnd())
+            .hasMatch();
+    QCOMPARE(told, toldModal);
     // The report's title bar is its own, a classic one with a close button only, and Qt's,
     // which would offer to minimise and maximise it, is not above it: there the screen shows
     // something other than the report's face.
@@ -503,39 +535,49 @@ void tst_wayland::underGnome()
     const xsession::Rgb face = game.x().pixel(title->left() + 4, title->bottom() + 12);
     QVERIFY2(game.x().pixel(title->left() + 4, title->top() - 12) != face,
              "Qt's title bar is above the report's");
-    // A click on the field behind the report, beside the objects' lanes: refused.
+
+    // A click on the field behind the report, beside the objects' lanes.
+    const qsizetype beforeClick = game.protocol().size();
     game.click(area->topLeft() + QPoint(Fixture::kBetweenLanes, 60));
-    QRegularExpressionMatch pressed;
-    QVERIFY2(Fixture::waitFor([&] {
-                 return (pressed = game.find(object("wl_pointer") + "\\.button\\(\\d+, \\d+, 272, 1\\)",
-                                             opened.capturedEnd()))
-                     .hasMatch();
-             }),
-             "the click did not reach the program");
-    // The keyboard is with a report, the same one or one shown anew, and Return closes it.
-    // (mutter gives it to the window behind before it sends the press.)
+    const QString press = object("wl_pointer") + "\\.button\\(\\d+, \\d+, 272, 1\\)";
     const auto lastKeyboardEnter = [&] {
         QRegularExpressionMatch last, next = game.find(keyboardEnter("(\\d+)"), opened.capturedEnd());
         for (; next.hasMatch(); next = game.find(keyboardEnter("(\\d+)"), next.capturedEnd()))
             last = next;
         return last.captured(1);
     };
-    // mutter gave the window behind the keyboard, which is what this checks the report for.
-    QVERIFY2(
-        Fixture::waitFor([&] { return game.find(keyboardEnter(main), opened.capturedEnd()).hasMatch(); }),
-        "the click behind the report did not give the window the keyboard");
-    QVERIFY2(Fixture::waitFor([&] { return lastKeyboardEnter() != main; }),
-             "after a click behind the report, the keyboard does not come back to it");
-    // Shown anew once, not over and over.
     const auto reshown = [&] {
         int count = 0;
-        for (QRegularExpressionMatch next = game.find("\\.set_parent\\(", pressed.capturedEnd());
-             next.hasMatch(); next = game.find("\\.set_parent\\(", next.capturedEnd()))
+        for (QRegularExpressionMatch next = game.find(reportMade, beforeClick); next.hasMatch();
+             next = game.find(reportMade, next.capturedEnd()))
             ++count;
         return count;
     };
-    QVERIFY2(Fixture::holdsFor([&] { return reshown() <= 1 && lastKeyboardEnter() != main; }, 1000),
-             "the report is shown again and again, or loses the keyboard");
+    if (toldModal) {
+        // Refused by mutter: no press reaches the program, the keyboard stays with the report,
+        // and the program has no cause to show it anew.
+        QVERIFY2(Fixture::holdsFor(
+                     [&] {
+                         return !game.find(press, beforeClick).hasMatch() && lastKeyboardEnter() == report &&
+                                reshown() == 0;
+                     },
+                     1000),
+                 "the click behind a report mutter knows is modal reached the window, moved the "
+                 "keyboard, or showed the report anew");
+    } else {
+        // Refused by the program: mutter gives the window behind the keyboard before it sends
+        // the press, and the keyboard comes back to a report, the same one or one shown anew.
+        QVERIFY2(Fixture::waitFor([&] { return game.find(press, beforeClick).hasMatch(); }),
+                 "the click did not reach the program");
+        QVERIFY2(
+            Fixture::waitFor([&] { return game.find(keyboardEnter(main), opened.capturedEnd()).hasMatch(); }),
+            "the click behind the report did not give the window the keyboard");
+        QVERIFY2(Fixture::waitFor([&] { return lastKeyboardEnter() != main; }),
+                 "after a click behind the report, the keyboard does not come back to it");
+        // Shown anew once, not over and over.
+        QVERIFY2(Fixture::holdsFor([&] { return reshown() <= 1 && lastKeyboardEnter() != main; }, 1000),
+                 "the report is shown again and again, or loses the keyboard");
+    }
     QRegularExpressionMatch shown = opened;
     for (QRegularExpressionMatch next = shown; next.hasMatch();
          next = game.find(reportMade, next.capturedEnd()))
