@@ -49,6 +49,15 @@ QString object(const char* interface, const QString& id = QStringLiteral("\\d+")
     return QLatin1String(interface) + "[@#]" + id;
 }
 
+// The last match of the pattern in the text.
+QRegularExpressionMatch lastMatch(const QString& text, const QString& pattern)
+{
+    QRegularExpressionMatch found;
+    for (auto all = QRegularExpression(pattern).globalMatch(text); all.hasNext();)
+        found = all.next();
+    return found;
+}
+
 // A report made: a toplevel, its id captured, given the main window's toplevel as its parent.
 const QString reportMade =
     object("xdg_toplevel", "(\\d+)") + "\\.set_parent\\(" + object("xdg_toplevel") + "\\)";
@@ -122,8 +131,9 @@ public:
     }
 
     /** GNOME's compositor, mutter, nested in a window at the top left of the X server, on a
-        session bus of its own, with an output of the given size. True once it takes clients. */
-    bool startMutter(QSize output)
+        session bus of its own, with an output of the given size in pixels, at the scale given
+        (as a display's settings would have it). True once it takes clients. */
+    bool startMutter(QSize output, const char* scale = "1")
     {
         const std::string bus = session_.runtime() + "/bus";
         std::vector<std::string> env = session_.environment();
@@ -135,7 +145,12 @@ public:
         // Its settings from GLib's defaults, in memory: no settings service is started for it.
         env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + address, "GSETTINGS_BACKEND=memory",
                                "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(output.width()) + "x" +
-                                   std::to_string(output.height())});
+                                   std::to_string(output.height()),
+                               std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + scale});
+        // A scale that is not whole takes scaling the monitor's framebuffer, still an
+        // experimental feature; this names it without a settings service.
+        if (std::strcmp(scale, "1") != 0)
+            env.push_back("MUTTER_DEBUG_EXPERIMENTAL_FEATURES=scale-monitor-framebuffer");
         const bool started = compositor_.start(
             {"mutter", "--nested", "--wayland", "--no-x11", std::string("--wayland-display=") + kSocket}, env,
             path("compositor.log"));
@@ -280,14 +295,6 @@ public:
     }
 
 private:
-    /** The last match of the pattern in the text. */
-    static QRegularExpressionMatch lastMatch(const QString& text, const QString& pattern)
-    {
-        QRegularExpressionMatch found;
-        for (auto all = QRegularExpression(pattern).globalMatch(text); all.hasNext();)
-            found = all.next();
-        return found;
-    }
     std::string path(const char* name) const { return session_.folder() + "/" + name; }
     QByteArray text(const char* name) const
     {
@@ -331,6 +338,7 @@ private slots:
     void underGnome_data();
     void underGnome();
     void shortcutUnderRussianLayout();
+    void fractionalScaleUnderGnome();
     void cleanupTestCase();
 
 private:
@@ -626,6 +634,69 @@ void tst_wayland::shortcutUnderRussianLayout()
              "the window is not made active");
     game.x().key("ctrl+#53");
     QCOMPARE(game.waitForExit(), 0);
+}
+
+// At 150 % under GNOME, Qt from 6.5 on is told the scale through wp_fractional_scale_v1 and draws
+// the window at it: a buffer of one and a half times the window's size, which wp_viewporter
+// shows at the window's size. Nested, mutter shows its desktop in the X window at the desktop's
+// size, the frame drawn at the scale brought down to it: there the client area has its own size,
+// which a buffer shown without the viewport, at one and a half times, would not have.
+void tst_wayland::fractionalScaleUnderGnome()
+{
+    if (QLibraryInfo::version() < QVersionNumber(6, 5))
+        QSKIP("Qt before 6.5 does not speak wp_fractional_scale_v1, and draws at a whole scale only");
+    constexpr QSize output(1000, 740);
+    const std::unique_ptr<xsession::Session> session = newSession("1200x900x24");
+    QVERIFY(session);
+    WaylandGame game(*session);
+    QVERIFY2(game.startMutter(output, "1.5"), "mutter did not start");
+    QVERIFY(game.startKrellum());
+    // Brought down, the field's edge pixels are shades of it.
+    const auto near = [](int wanted, int shown) { return std::abs(wanted - shown) <= 2; };
+    QVERIFY2(game.waitForArea([&](const QRect& a) {
+        return near(kClient.width(), a.width()) && near(kClient.height(), a.height());
+    }),
+             "the client area is not shown at its size");
+    // The scale is given in 120ths.
+    QVERIFY2(
+        Fixture::waitFor([&] {
+            return game.find(object("wp_fractional_scale_v1") + "\\.preferred_scale\\(180\\)").hasMatch();
+        }),
+        "the program was not told the fractional scale");
+
+    // The buffer last put on the window's surface, as made, and the size last given before it
+    // to the surface's viewport: the window's.
+    const QString main = game.find(mainSurface).captured(1);
+    const QRegularExpressionMatch viewport =
+        game.find("get_viewport\\(new id " + object("wp_viewport", "(\\d+)") + ", " +
+                  object("wl_surface", main) + "\\)");
+    QVERIFY2(viewport.hasMatch(), "the window's surface has no viewport");
+    QSize window, buffer;
+    const auto drawn = [&] {
+        const QString log = QString::fromUtf8(game.protocol());
+        const QRegularExpressionMatch attached =
+            lastMatch(log, object("wl_surface", main) + "\\.attach\\(" + object("wl_buffer", "(\\d+)"));
+        if (!attached.hasMatch())
+            return false;
+        const QString before = log.left(attached.capturedStart());
+        const QRegularExpressionMatch made =
+            lastMatch(before, "create_buffer\\(new id " + object("wl_buffer", attached.captured(1)) +
+                                  ", \\d+, (\\d+), (\\d+),");
+        const QRegularExpressionMatch size = lastMatch(before, object("wp_viewport", viewport.captured(1)) +
+                                                                   "\\.set_destination\\((\\d+), (\\d+)\\)");
+        if (!made.hasMatch() || !size.hasMatch())
+            return false;
+        window = QSize(size.captured(1).toInt(), size.captured(2).toInt());
+        buffer = QSize(made.captured(1).toInt(), made.captured(2).toInt());
+        const auto scaled = [](int logical, int pixels) { return std::abs(logical * 1.5 - pixels) <= 1; };
+        return scaled(window.width(), buffer.width()) && scaled(window.height(), buffer.height());
+    };
+    QVERIFY2(Fixture::waitFor(drawn),
+             qPrintable(QString("the window is drawn in a %1x%2 buffer for its %3x%4")
+                            .arg(buffer.width())
+                            .arg(buffer.height())
+                            .arg(window.width())
+                            .arg(window.height())));
 }
 
 void tst_wayland::cleanupTestCase()
