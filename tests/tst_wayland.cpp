@@ -4,9 +4,9 @@
 // bringing back the fixed size, a letter in a hidden speed field giving one report that
 // Return closes, and Ctrl+X ending the program with status 0; under a compositor that makes
 // every window full screen by itself, the window filling the screen as maximised does; under
-// GNOME's compositor, which gives the keyboard to the window behind the report when it is
-// clicked, the keys still reach the report; and under a Russian keymap, Ctrl+X is the key where
-// X stands on a US keyboard.
+// GNOME's compositor, whether or not it is told that the report is modal, a click on the window
+// behind leaves the keys with the report; under a Russian keymap, Ctrl+X is the key where X
+// stands on a US keyboard; and under GNOME at 150 %, the window is drawn at that scale.
 //
 // weston and mutter run nested in a window on a private X server, so that the session helper's
 // mouse and keys reach them as a seat's pointer and keyboard (weston's headless back end takes
