@@ -4,9 +4,9 @@
 // bringing back the fixed size, a letter in a hidden speed field giving one report that
 // Return closes, and Ctrl+X ending the program with status 0; under a compositor that makes
 // every window full screen by itself, the window filling the screen as maximised does; under
-// GNOME's compositor, which gives the keyboard to the window behind the report when it is
-// clicked, the keys still reach the report; and under a Russian keymap, Ctrl+X is the key where
-// X stands on a US keyboard.
+// GNOME's compositor, whether or not it is told that the report is modal, a click on the window
+// behind leaves the keys with the report; under a Russian keymap, Ctrl+X is the key where X
+// stands on a US keyboard; and under GNOME at 150 %, the window is drawn at that scale.
 //
 // weston and mutter run nested in a window on a private X server, so that the session helper's
 // mouse and keys reach them as a seat's pointer and keyboard (weston's headless back end takes
@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <cctype>
@@ -38,6 +40,35 @@ const char* const kSocket = "krellum-test";
 constexpr xsession::Rgb kReportTitle{0, 0, 128};
 // weston's background, set unlike anything the program draws.
 constexpr xsession::Rgb kBackground{32, 32, 32};
+
+// An object in the program's protocol log, by its interface and id: libwayland up to 1.22 writes
+// wl_surface@13, from 1.23 on wl_surface#13. The id is a pattern, any by default; "(\\d+)"
+// captures it.
+QString object(const char* interface, const QString& id = QStringLiteral("\\d+"))
+{
+    return QLatin1String(interface) + "[@#]" + id;
+}
+
+// The last match of the pattern in the text.
+QRegularExpressionMatch lastMatch(const QString& text, const QString& pattern)
+{
+    QRegularExpressionMatch found;
+    for (auto all = QRegularExpression(pattern).globalMatch(text); all.hasNext();)
+        found = all.next();
+    return found;
+}
+
+// A report made: a toplevel, its id captured, given the main window's toplevel as its parent.
+const QString reportMade =
+    object("xdg_toplevel", "(\\d+)") + "\\.set_parent\\(" + object("xdg_toplevel") + "\\)";
+// The main window's surface, the first given a role, its id captured.
+const QString mainSurface =
+    "get_xdg_surface\\(new id " + object("xdg_surface") + ", " + object("wl_surface", "(\\d+)") + "\\)";
+// The keyboard given to the surface of that id (a pattern).
+QString keyboardEnter(const QString& surface)
+{
+    return object("wl_keyboard") + "\\.enter\\(\\d+, " + object("wl_surface", surface) + ",";
+}
 
 // A value in a D-Bus address: bytes other than letters, digits and -_/. are written %XX, so a
 // TMPDIR with a space, comma or semicolon still names its folder.
@@ -100,8 +131,9 @@ public:
     }
 
     /** GNOME's compositor, mutter, nested in a window at the top left of the X server, on a
-        session bus of its own, with an output of the given size. True once it takes clients. */
-    bool startMutter(QSize output)
+        session bus of its own, with an output of the given size in pixels, at the scale given
+        (as a display's settings would have it). True once it takes clients. */
+    bool startMutter(QSize output, const char* scale = "1")
     {
         const std::string bus = session_.runtime() + "/bus";
         std::vector<std::string> env = session_.environment();
@@ -113,7 +145,12 @@ public:
         // Its settings from GLib's defaults, in memory: no settings service is started for it.
         env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + address, "GSETTINGS_BACKEND=memory",
                                "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(output.width()) + "x" +
-                                   std::to_string(output.height())});
+                                   std::to_string(output.height()),
+                               std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + scale});
+        // A scale that is not whole takes scaling the monitor's framebuffer, still an
+        // experimental feature; this names it without a settings service.
+        if (std::strcmp(scale, "1") != 0)
+            env.push_back("MUTTER_DEBUG_EXPERIMENTAL_FEATURES=scale-monitor-framebuffer");
         const bool started = compositor_.start(
             {"mutter", "--nested", "--wayland", "--no-x11", std::string("--wayland-display=") + kSocket}, env,
             path("compositor.log"));
@@ -126,13 +163,16 @@ public:
                    20000);
     }
 
-    /** The program as a client of the compositor, and of no X server. */
-    bool startKrellum()
+    /** The program as a client of the compositor, and of no X server, with the variables given
+        ("NAME=value") besides. */
+    bool startKrellum(const QStringList& variables = {})
     {
         std::vector<std::string> env = session_.environment();
         std::erase_if(env, [](const std::string& kv) { return kv.starts_with("DISPLAY="); });
         env.insert(env.end(), {std::string("WAYLAND_DISPLAY=") + kSocket, "QT_QPA_PLATFORM=wayland",
                                "WAYLAND_DEBUG=client"});
+        for (const QString& variable : variables)
+            env.push_back(variable.toStdString());
         return krellum_.start({Fixture::program().toStdString()}, env, path("krellum.log"));
     }
 
@@ -210,26 +250,19 @@ public:
         return QRegularExpression(pattern).match(QString::fromUtf8(protocol()), from);
     }
 
-    /** The wl_surface the toplevel with this id was made for: the last xdg_surface made with
-        that toplevel before `before`, and the surface that xdg_surface was made for (Wayland
-        reuses the ids of destroyed objects). */
+    /** The id of the wl_surface the toplevel with this id was made for: the last xdg_surface
+        made with that toplevel before `before`, and the surface that xdg_surface was made for
+        (Wayland reuses the ids of destroyed objects). */
     QString surfaceOf(const QString& toplevel, qsizetype before) const
     {
         const QString log = QString::fromUtf8(protocol()).left(before);
-        const auto last = [&](const QString& pattern, qsizetype end) {
-            QRegularExpressionMatch found;
-            auto all = QRegularExpression(pattern).globalMatch(log.left(end));
-            while (all.hasNext())
-                found = all.next();
-            return found;
-        };
-        const auto made =
-            last("xdg_surface@(\\d+)\\.get_toplevel\\(new id xdg_toplevel@" + toplevel + "\\)", before);
+        const auto made = lastMatch(log, object("xdg_surface", "(\\d+)") + "\\.get_toplevel\\(new id " +
+                                             object("xdg_toplevel", toplevel) + "\\)");
         if (!made.hasMatch())
             return {};
-        const auto shell =
-            last("get_xdg_surface\\(new id xdg_surface@" + made.captured(1) + ", (wl_surface@\\d+)\\)",
-                 made.capturedStart());
+        const auto shell = lastMatch(log.left(made.capturedStart()),
+                                     "get_xdg_surface\\(new id " + object("xdg_surface", made.captured(1)) +
+                                         ", " + object("wl_surface", "(\\d+)") + "\\)");
         return shell.hasMatch() ? shell.captured(1) : QString();
     }
 
@@ -239,17 +272,24 @@ public:
         Ctrl+X, arriving before that answer, finds no active window. */
     bool activatedAfter(qsizetype from) const
     {
-        const QString log = QString::fromUtf8(protocol());
-        auto answers = QRegularExpression("wl_callback@(\\d+)\\.done\\(").globalMatch(log, from);
-        while (answers.hasNext()) {
-            const QRegularExpressionMatch answer = answers.next();
-            // Callbacks are also made for frames, and ids are reused: the one answered here is a
-            // round trip's if it was last made by a sync.
-            const QString id = "wl_callback@" + answer.captured(1) + ")";
-            const QString before = log.left(answer.capturedStart());
-            const qsizetype made = before.lastIndexOf("new id " + id);
-            if (made >= 0 && before.lastIndexOf("wl_display@1.sync(", made) > before.lastIndexOf('\n', made))
+        // Callbacks are also made for frames, and ids are reused: an answer is a round trip's
+        // if the request that last made its callback was a sync.
+        const QRegularExpression sync(
+            QRegularExpression::anchoredPattern(object("wl_display", "1") + "\\.sync"));
+        auto events = QRegularExpression("(\\S+)\\(new id " + object("wl_callback", "(\\d+)") + "\\)|" +
+                                         object("wl_callback", "(\\d+)") + "\\.done\\(")
+                          .globalMatch(QString::fromUtf8(protocol()));
+        QSet<QString> roundTrips;
+        while (events.hasNext()) {
+            const QRegularExpressionMatch event = events.next();
+            if (event.hasCaptured(2)) {
+                if (sync.match(event.captured(1)).hasMatch())
+                    roundTrips.insert(event.captured(2));
+                else
+                    roundTrips.remove(event.captured(2));
+            } else if (event.capturedStart() >= from && roundTrips.contains(event.captured(3))) {
                 return true;
+            }
         }
         return false;
     }
@@ -295,8 +335,10 @@ private slots:
     void reportOpensAndCloses();
     void ctrlXEnds();
     void fullScreenByTheCompositor();
+    void underGnome_data();
     void underGnome();
     void shortcutUnderRussianLayout();
+    void fractionalScaleUnderGnome();
     void cleanupTestCase();
 
 private:
@@ -331,9 +373,9 @@ void tst_wayland::appears()
     QVERIFY2(area, "no window appeared");
     QCOMPARE(area->size(), kClient);
     area_ = *area;
-    QVERIFY(game_->find("xdg_toplevel@\\d+\\.set_title\\(\"Krellum\"\\)").hasMatch());
-    QVERIFY(
-        game_->find("xdg_toplevel@\\d+\\.set_app_id\\(\"io\\.github\\.krellum\\.krellum\"\\)").hasMatch());
+    QVERIFY(game_->find(object("xdg_toplevel") + "\\.set_title\\(\"Krellum\"\\)").hasMatch());
+    QVERIFY(game_->find(object("xdg_toplevel") + "\\.set_app_id\\(\"io\\.github\\.krellum\\.krellum\"\\)")
+                .hasMatch());
 }
 
 void tst_wayland::startPlays()
@@ -377,27 +419,20 @@ void tst_wayland::reportOpensAndCloses()
     game_->x().key("Tab");
     game_->x().key("a");
     QRegularExpressionMatch opened;
-    QVERIFY2(Fixture::waitFor([&] {
-                 return (opened = game_->find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)"))
-                     .hasMatch();
-             }),
+    QVERIFY2(Fixture::waitFor([&] { return (opened = game_->find(reportMade)).hasMatch(); }),
              "no report of the letter");
     const QString report = game_->surfaceOf(opened.captured(1), opened.capturedStart());
     QVERIFY(!report.isEmpty());
-    const QString main =
-        game_->find("get_xdg_surface\\(new id xdg_surface@\\d+, (wl_surface@\\d+)\\)").captured(1);
-    const auto keyboardTo = [&](const QString& surface) {
-        return "wl_keyboard@\\d+\\.enter\\(\\d+, " + surface + ",";
-    };
+    const QString main = game_->find(mainSurface).captured(1);
 
     // Return goes to the report once weston has given it the keyboard.
     QVERIFY2(
-        Fixture::waitFor([&] { return game_->find(keyboardTo(report), opened.capturedEnd()).hasMatch(); }),
+        Fixture::waitFor([&] { return game_->find(keyboardEnter(report), opened.capturedEnd()).hasMatch(); }),
         "the report does not get the keyboard");
     game_->x().key("Return");
     QRegularExpressionMatch closed;
     QVERIFY2(Fixture::waitFor([&] {
-                 return (closed = game_->find("xdg_toplevel@" + opened.captured(1) + "\\.destroy\\(\\)",
+                 return (closed = game_->find(object("xdg_toplevel", opened.captured(1)) + "\\.destroy\\(\\)",
                                               opened.capturedEnd()))
                      .hasMatch();
              }),
@@ -406,7 +441,7 @@ void tst_wayland::reportOpensAndCloses()
     // program makes the window active again.
     QRegularExpressionMatch back;
     QVERIFY2(Fixture::waitFor(
-                 [&] { return (back = game_->find(keyboardTo(main), closed.capturedEnd())).hasMatch(); }),
+                 [&] { return (back = game_->find(keyboardEnter(main), closed.capturedEnd())).hasMatch(); }),
              "the window does not get the keyboard back");
     QVERIFY2(Fixture::waitFor([&] { return game_->activatedAfter(back.capturedEnd()); }),
              "the window is not made active again");
@@ -437,7 +472,7 @@ void tst_wayland::fullScreenByTheCompositor()
         [](const QRect& a) { return a.width() == kOutput.width() && a.bottom() == kOutput.height() - 1; });
     QVERIFY2(area, "full screen, the window does not fill the output in the form's colour");
     // The size is freed at once, not by leaving full screen and asking again.
-    QVERIFY2(!game.find("xdg_toplevel@\\d+\\.unset_fullscreen\\(").hasMatch(),
+    QVERIFY2(!game.find(object("xdg_toplevel") + "\\.unset_fullscreen\\(").hasMatch(),
              "the program left the full screen it was given to ask for it again");
     game.click(area->topLeft() + QPoint(40, 22));
     QVERIFY2(game.falls(*area), "full screen, no asteroid falls after Start");
@@ -445,37 +480,60 @@ void tst_wayland::fullScreenByTheCompositor()
     QCOMPARE(game.waitForExit(), 0);
 }
 
-// GNOME's compositor leaves the title bar to the program and gives the keyboard to a window
-// that is clicked, even one behind a modal report. There the window opens at its size and
-// plays; after a click on the window behind a report, the keys still reach the report, whose
-// Return closes it; Qt's title bar maximises and restores the window; Ctrl+X ends the program.
+// GNOME's compositor leaves the title bar to the program. There the window opens at its size
+// and plays; after a click on the window behind a report, the keys still reach the report,
+// whose Return closes it; Qt's title bar maximises and restores the window; Ctrl+X ends the
+// program. Told that the report is modal (xdg_dialog_v1, which Qt sends from 6.8 on where the
+// compositor offers it), mutter sends the window behind no click and keeps the keyboard with
+// the report; not told, as with Qt 6.4 or with the protocol hidden from Qt, it gives the
+// keyboard to the window that is clicked, and the program shows the report anew to take it back.
+void tst_wayland::underGnome_data()
+{
+    QTest::addColumn<bool>("toldModal");
+    QTest::addColumn<QStringList>("variables");
+    QTest::newRow("report modal to the compositor") << true << QStringList();
+    QTest::newRow("report modal to the program alone")
+        << false << QStringList{"QT_WAYLAND_DISABLED_INTERFACES=xdg_wm_dialog_v1"};
+}
+
 void tst_wayland::underGnome()
 {
+    QFETCH(bool, toldModal);
+    QFETCH(QStringList, variables);
+    if (toldModal && QLibraryInfo::version() < QVersionNumber(6, 8))
+        QSKIP("Qt before 6.8 does not tell the compositor that a window is modal");
     constexpr QSize output(1000, 740);
     const std::unique_ptr<xsession::Session> session = newSession("1200x900x24");
     QVERIFY(session);
     WaylandGame game(*session);
     QVERIFY2(game.startMutter(output), "mutter did not start");
-    QVERIFY(game.startKrellum());
+    QVERIFY(game.startKrellum(variables));
     auto area = game.waitForArea([](const QRect& a) { return a.size() == kClient; });
     QVERIFY2(area, "no window of the client area's size appeared");
+    if (toldModal && !game.find("global\\(\\d+, \"xdg_wm_dialog_v1\"").hasMatch())
+        QSKIP("this mutter offers no xdg_wm_dialog_v1, through which a window is told modal");
     game.click(area->topLeft() + QPoint(40, 22));
     QVERIFY2(game.falls(*area), "no asteroid falls after Start");
 
     game.x().key("Tab");
     game.x().key("a");
     QRegularExpressionMatch opened;
-    QVERIFY2(
-        Fixture::waitFor([&] {
-            return (opened = game.find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)")).hasMatch();
-        }),
-        "no report of the letter");
+    QVERIFY2(Fixture::waitFor([&] { return (opened = game.find(reportMade)).hasMatch(); }),
+             "no report of the letter");
     const QString report = game.surfaceOf(opened.captured(1), opened.capturedStart());
-    const QString main =
-        game.find("get_xdg_surface\\(new id xdg_surface@\\d+, (wl_surface@\\d+)\\)").captured(1);
-    const QString keyboardToReport = "wl_keyboard@\\d+\\.enter\\(\\d+, " + report + ",";
-    QVERIFY2(Fixture::waitFor([&] { return game.find(keyboardToReport, opened.capturedEnd()).hasMatch(); }),
-             "the report does not get the keyboard");
+    const QString main = game.find(mainSurface).captured(1);
+    QVERIFY2(
+        Fixture::waitFor([&] { return game.find(keyboardEnter(report), opened.capturedEnd()).hasMatch(); }),
+        "the report does not get the keyboard");
+    // Whether Qt told mutter so: a dialog made for the report's toplevel, and made modal.
+    const QRegularExpressionMatch dialog =
+        game.find("get_xdg_dialog\\(new id " + object("xdg_dialog_v1", "(\\d+)") + ", " +
+                  object("xdg_toplevel", opened.captured(1)) + "\\)");
+    const bool told =
+        dialog.hasMatch() &&
+        game.find(object("xdg_dialog_v1", dialog.captured(1)) + "\\.set_modal\\(", dialog.capturedEnd())
+            .hasMatch();
+    QCOMPARE(told, toldModal);
     // The report's title bar is its own, a classic one with a close button only, and Qt's,
     // which would offer to minimise and maximise it, is not above it: there the screen shows
     // something other than the report's face.
@@ -485,51 +543,58 @@ void tst_wayland::underGnome()
     const xsession::Rgb face = game.x().pixel(title->left() + 4, title->bottom() + 12);
     QVERIFY2(game.x().pixel(title->left() + 4, title->top() - 12) != face,
              "Qt's title bar is above the report's");
-    // A click on the field behind the report, beside the objects' lanes: refused.
+
+    // A click on the field behind the report, beside the objects' lanes.
+    const qsizetype beforeClick = game.protocol().size();
     game.click(area->topLeft() + QPoint(Fixture::kBetweenLanes, 60));
-    QRegularExpressionMatch pressed;
-    QVERIFY2(Fixture::waitFor([&] {
-                 return (pressed = game.find("wl_pointer@\\d+\\.button\\(\\d+, \\d+, 272, 1\\)",
-                                             opened.capturedEnd()))
-                     .hasMatch();
-             }),
-             "the click did not reach the program");
-    // The keyboard is with a report, the same one or one shown anew, and Return closes it.
-    // (mutter gives it to the window behind before it sends the press.)
+    const QString press = object("wl_pointer") + "\\.button\\(\\d+, \\d+, 272, 1\\)";
     const auto lastKeyboardEnter = [&] {
-        QRegularExpressionMatch last,
-            next = game.find("wl_keyboard@\\d+\\.enter\\(\\d+, (wl_surface@\\d+),", opened.capturedEnd());
-        for (; next.hasMatch();
-             next = game.find("wl_keyboard@\\d+\\.enter\\(\\d+, (wl_surface@\\d+),", next.capturedEnd()))
+        QRegularExpressionMatch last, next = game.find(keyboardEnter("(\\d+)"), opened.capturedEnd());
+        for (; next.hasMatch(); next = game.find(keyboardEnter("(\\d+)"), next.capturedEnd()))
             last = next;
         return last.captured(1);
     };
-    // mutter gave the window behind the keyboard, which is what this checks the report for.
-    QVERIFY2(Fixture::waitFor([&] {
-                 return game.find("wl_keyboard@\\d+\\.enter\\(\\d+, " + main + ",", opened.capturedEnd())
-                     .hasMatch();
-             }),
-             "the click behind the report did not give the window the keyboard");
-    QVERIFY2(Fixture::waitFor([&] { return lastKeyboardEnter() != main; }),
-             "after a click behind the report, the keyboard does not come back to it");
-    // Shown anew once, not over and over.
     const auto reshown = [&] {
         int count = 0;
-        for (QRegularExpressionMatch next = game.find("\\.set_parent\\(", pressed.capturedEnd());
-             next.hasMatch(); next = game.find("\\.set_parent\\(", next.capturedEnd()))
+        for (QRegularExpressionMatch next = game.find(reportMade, beforeClick); next.hasMatch();
+             next = game.find(reportMade, next.capturedEnd()))
             ++count;
         return count;
     };
-    QVERIFY2(Fixture::holdsFor([&] { return reshown() <= 1 && lastKeyboardEnter() != main; }, 1000),
-             "the report is shown again and again, or loses the keyboard");
+    if (toldModal) {
+        // Refused by mutter: no press reaches the program, the keyboard stays with the report,
+        // and the program has no cause to show it anew.
+        QVERIFY2(Fixture::holdsFor(
+                     [&] {
+                         return !game.find(press, beforeClick).hasMatch() && lastKeyboardEnter() == report &&
+                                reshown() == 0;
+                     },
+                     1000),
+                 "the click behind a report mutter knows is modal reached the window, moved the "
+                 "keyboard, or showed the report anew");
+    } else {
+        // Refused by the program: mutter gives the window behind the keyboard before it sends
+        // the press, and the keyboard comes back to a report, the same one or one shown anew.
+        QVERIFY2(Fixture::waitFor([&] { return game.find(press, beforeClick).hasMatch(); }),
+                 "the click did not reach the program");
+        QVERIFY2(
+            Fixture::waitFor([&] { return game.find(keyboardEnter(main), opened.capturedEnd()).hasMatch(); }),
+            "the click behind the report did not give the window the keyboard");
+        QVERIFY2(Fixture::waitFor([&] { return lastKeyboardEnter() != main; }),
+                 "after a click behind the report, the keyboard does not come back to it");
+        // Shown anew once, not over and over.
+        QVERIFY2(Fixture::holdsFor([&] { return reshown() <= 1 && lastKeyboardEnter() != main; }, 1000),
+                 "the report is shown again and again, or loses the keyboard");
+    }
     QRegularExpressionMatch shown = opened;
     for (QRegularExpressionMatch next = shown; next.hasMatch();
-         next = game.find("xdg_toplevel@(\\d+)\\.set_parent\\(xdg_toplevel@\\d+\\)", next.capturedEnd()))
+         next = game.find(reportMade, next.capturedEnd()))
         shown = next;
     game.x().key("Return");
     QVERIFY2(Fixture::waitFor([&] {
                  return game
-                     .find("xdg_toplevel@" + shown.captured(1) + "\\.destroy\\(\\)", shown.capturedEnd())
+                     .find(object("xdg_toplevel", shown.captured(1)) + "\\.destroy\\(\\)",
+                           shown.capturedEnd())
                      .hasMatch();
              }),
              "Return does not close the report");
@@ -562,13 +627,76 @@ void tst_wayland::shortcutUnderRussianLayout()
     QVERIFY(game.startKrellum());
     QVERIFY2(game.waitForArea([](const QRect& a) { return a.size() == kClient; }), "no window appeared");
     QRegularExpressionMatch entered;
-    QVERIFY2(
-        Fixture::waitFor([&] { return (entered = game.find("wl_keyboard@\\d+\\.enter\\(")).hasMatch(); }),
-        "the window does not get the keyboard");
+    QVERIFY2(Fixture::waitFor(
+                 [&] { return (entered = game.find(object("wl_keyboard") + "\\.enter\\(")).hasMatch(); }),
+             "the window does not get the keyboard");
     QVERIFY2(Fixture::waitFor([&] { return game.activatedAfter(entered.capturedEnd()); }),
              "the window is not made active");
     game.x().key("ctrl+#53");
     QCOMPARE(game.waitForExit(), 0);
+}
+
+// At 150 % under GNOME, Qt from 6.5 on is told the scale through wp_fractional_scale_v1 and draws
+// the window at it: a buffer of one and a half times the window's size, which wp_viewporter
+// shows at the window's size. Nested, mutter shows its desktop in the X window at the desktop's
+// size, the frame drawn at the scale brought down to it: there the client area has its own size,
+// which a buffer shown without the viewport, at one and a half times, would not have.
+void tst_wayland::fractionalScaleUnderGnome()
+{
+    if (QLibraryInfo::version() < QVersionNumber(6, 5))
+        QSKIP("Qt before 6.5 does not speak wp_fractional_scale_v1, and draws at a whole scale only");
+    constexpr QSize output(1000, 740);
+    const std::unique_ptr<xsession::Session> session = newSession("1200x900x24");
+    QVERIFY(session);
+    WaylandGame game(*session);
+    QVERIFY2(game.startMutter(output, "1.5"), "mutter did not start");
+    QVERIFY(game.startKrellum());
+    // Brought down, the field's edge pixels are shades of it.
+    const auto near = [](int wanted, int shown) { return std::abs(wanted - shown) <= 2; };
+    QVERIFY2(game.waitForArea([&](const QRect& a) {
+        return near(kClient.width(), a.width()) && near(kClient.height(), a.height());
+    }),
+             "the client area is not shown at its size");
+    // The scale is given in 120ths.
+    QVERIFY2(
+        Fixture::waitFor([&] {
+            return game.find(object("wp_fractional_scale_v1") + "\\.preferred_scale\\(180\\)").hasMatch();
+        }),
+        "the program was not told the fractional scale");
+
+    // The buffer last put on the window's surface, as made, and the size last given before it
+    // to the surface's viewport: the window's.
+    const QString main = game.find(mainSurface).captured(1);
+    const QRegularExpressionMatch viewport =
+        game.find("get_viewport\\(new id " + object("wp_viewport", "(\\d+)") + ", " +
+                  object("wl_surface", main) + "\\)");
+    QVERIFY2(viewport.hasMatch(), "the window's surface has no viewport");
+    QSize window, buffer;
+    const auto drawn = [&] {
+        const QString log = QString::fromUtf8(game.protocol());
+        const QRegularExpressionMatch attached =
+            lastMatch(log, object("wl_surface", main) + "\\.attach\\(" + object("wl_buffer", "(\\d+)"));
+        if (!attached.hasMatch())
+            return false;
+        const QString before = log.left(attached.capturedStart());
+        const QRegularExpressionMatch made =
+            lastMatch(before, "create_buffer\\(new id " + object("wl_buffer", attached.captured(1)) +
+                                  ", \\d+, (\\d+), (\\d+),");
+        const QRegularExpressionMatch size = lastMatch(before, object("wp_viewport", viewport.captured(1)) +
+                                                                   "\\.set_destination\\((\\d+), (\\d+)\\)");
+        if (!made.hasMatch() || !size.hasMatch())
+            return false;
+        window = QSize(size.captured(1).toInt(), size.captured(2).toInt());
+        buffer = QSize(made.captured(1).toInt(), made.captured(2).toInt());
+        const auto scaled = [](int logical, int pixels) { return std::abs(logical * 1.5 - pixels) <= 1; };
+        return scaled(window.width(), buffer.width()) && scaled(window.height(), buffer.height());
+    };
+    QVERIFY2(Fixture::waitFor(drawn),
+             qPrintable(QString("the window is drawn in a %1x%2 buffer for its %3x%4")
+                            .arg(buffer.width())
+                            .arg(buffer.height())
+                            .arg(window.width())
+                            .arg(window.height())));
 }
 
 void tst_wayland::cleanupTestCase()

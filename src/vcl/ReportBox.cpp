@@ -76,17 +76,21 @@ void ReportBox::takeTheKeysBack(QWindow* focused)
     // GNOME's and KDE's compositors give the keyboard to the window behind the report when it
     // is clicked, refused as the click is; Qt then drops every key to that blocked window, and
     // Return, Escape and Space would do nothing until the mouse clicked OK. (Qt's X platform
-    // hands such a focus on to the modal window itself.)
+    // hands such a focus on to the modal window itself.) From 6.8 on Qt tells a compositor
+    // that offers xdg_wm_dialog_v1 that the report is modal, and GNOME's then sends the window
+    // behind no click and keeps the keyboard with the report: the focus does not move, and
+    // nothing is done here. What follows is for a compositor that is not told, under Qt 6.4 or
+    // one without that protocol.
     if (focused == windowHandle())
         reshowing_ = false;
     if (!focused || focused == windowHandle() || !isVisible() || reshowing_ ||
         !QGuiApplication::platformName().startsWith("wayland"))
         return;
     // A Wayland compositor activates a window only for a token that carries the serial of the
-    // press that asked for it, and Qt 6.4 asks with its latest event's, the release: GNOME's
-    // refuses it. A window newly shown is given the keyboard, so the report is shown anew, once
-    // this change of focus is done; and not again before it has had the keyboard, which while
-    // it is away may go to the window behind.
+    // press that asked for it, and Qt (6.4 as 6.8) asks with its latest event's, the release:
+    // GNOME's refuses it. A window newly shown is given the keyboard, so the report is shown
+    // anew, once this change of focus is done; and not again before it has had the keyboard,
+    // which while it is away may go to the window behind.
     reshowing_ = true;
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && QGuiApplication::focusWindow() != windowHandle()) {
