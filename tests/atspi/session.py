@@ -148,26 +148,28 @@ class Desktop:
         return found
 
     def find(self, role, name=None, root=None):
+        """The first object of that role (an Atspi.Role: its name differs from one at-spi to
+        the next, "push button" becoming "button") and name, or of that role alone."""
         for o in self.objects(root):
-            if o.get_role_name() == role and (name is None or o.get_name() == name):
+            if o.get_role() == role and (name is None or o.get_name() == name):
                 return o
-        raise AssertionError(f"no {role} named {name!r}")
+        raise AssertionError(f"no {role.value_nick} named {name!r}")
 
     def field(self, name):
-        return self.find("text", name)
+        return self.find(Atspi.Role.TEXT, name)
 
     def text(self, name_or_object):
         o = self.field(name_or_object) if isinstance(name_or_object, str) else name_or_object
         return Atspi.Text.get_text(o, 0, -1)
 
     def memo(self):
-        return [o for o in self.objects() if o.get_role_name() == "text" and o.get_name() == ""][0]
+        return [o for o in self.objects() if o.get_role() == Atspi.Role.TEXT and o.get_name() == ""][0]
 
     def report(self):
         """The error report's window, or None."""
         for i in range(self.app.get_child_count()):
             window = self.app.get_child_at_index(i)
-            if window is not None and window.get_role_name() in ("alert", "dialog"):
+            if window is not None and window.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
                 return window
         return None
 

@@ -7,7 +7,7 @@ import sys
 import unittest
 
 import session
-from session import Desktop, ScreenReader, wait_for
+from session import Atspi, Desktop, ScreenReader, wait_for
 
 KRELLUM = None
 TAB, SPACE, RETURN = 0xff09, 0x20, 0xff0d
@@ -28,7 +28,7 @@ class ScreenReaderHears(unittest.TestCase):
     def test_field_names_and_the_games_end(self):
         d, reader = self.start()
 
-        start, asteroid = d.find("push button", "Start"), d.find("image", "Asteroid")
+        start, asteroid = d.find(Atspi.Role.PUSH_BUTTON, "Start"), d.find(Atspi.Role.IMAGE, "Asteroid")
         # Tab goes round the hidden fields, each said by its name, and back to Start. Each is
         # waited for, as Orca drops what it has not yet said when the focus moves on.
         for name, o in [(name, d.field(name)) for name in
@@ -45,8 +45,9 @@ class ScreenReaderHears(unittest.TestCase):
         wait_for(lambda: d.showing(asteroid), what="the asteroid after Start")
         d.press(asteroid)
         self.assertEqual(d.text("Hits"), "1")
-        wait_for(lambda: d.find("label").get_name() != "Score: 0", seconds=90, what="the game's end")
-        score = d.find("label").get_name()
+        wait_for(lambda: d.find(Atspi.Role.LABEL).get_name() != "Score: 0", seconds=90,
+                 what="the game's end")
+        score = d.find(Atspi.Role.LABEL).get_name()
         self.assertEqual(score, f"Score: {int(d.text('Time')) + 2}")
         # Start let go of the focus as it disabled itself: nothing has it at the end.
         self.assertEqual([o.get_name() for o in d.objects() if d.focused(o)], [])
@@ -57,7 +58,7 @@ class ScreenReaderHears(unittest.TestCase):
 
     def test_error_report_read(self):
         d, reader = self.start()
-        asteroid = d.find("image", "Asteroid")
+        asteroid = d.find(Atspi.Role.IMAGE, "Asteroid")
         d.key(SPACE)
         wait_for(lambda: d.showing(asteroid), what="the asteroid after Start")
         # In play Tab reaches the asteroid's speed, and a letter typed there is reported by the
