@@ -22,7 +22,7 @@ class ScreenReaderHears(unittest.TestCase):
         d.start_game()
         reader = ScreenReader()
         self.addCleanup(reader.close)
-        reader.wait_to_say("Start push button")
+        reader.wait_to_say("Start button")
         return d, reader
 
     def test_field_names_and_the_games_end(self):
@@ -33,7 +33,7 @@ class ScreenReaderHears(unittest.TestCase):
         # waited for, as Orca drops what it has not yet said when the focus moves on.
         for name, o in [(name, d.field(name)) for name in
                         ("Asteroid speed", "Planet speed", "Spare field", "Speed cap raise")] + [
-                            ("Start push button", start)]:
+                            ("Start button", start)]:
             with self.subTest(focus=name):
                 heard = len(reader.said())
                 d.key(TAB)
@@ -51,10 +51,10 @@ class ScreenReaderHears(unittest.TestCase):
         self.assertEqual(score, f"Score: {int(d.text('Time')) + 2}")
         # Start let go of the focus as it disabled itself: nothing has it at the end.
         self.assertEqual([o.get_name() for o in d.objects() if d.focused(o)], [])
-        reader.wait_to_say(f"notification Game over. {score}.")
+        reader.wait_to_say(f"notification Game over. {score}")
         # Said once: counted again once Orca has ended and all it wrote is read.
         said = reader.stop()
-        self.assertEqual([s for s in said if "Game over" in s], [f"notification Game over. {score}."])
+        self.assertEqual([s for s in said if "Game over" in s], [f"notification Game over. {score}"])
 
     def test_error_report_read(self):
         d, reader = self.start()
@@ -70,16 +70,16 @@ class ScreenReaderHears(unittest.TestCase):
         heard = len(reader.said())
         d.key(ord("x"))
         wait_for(d.report, what="the error report")
-        reader.wait_to_say("OK push button", since=heard)
+        reader.wait_to_say("OK button", since=heard)
         said = reader.said()[heard:]
-        self.assertIn("alert Krellum.", said)
-        self.assertIn("'x' is not a valid integer value.", said)
+        self.assertIn("alert Krellum", said)
+        self.assertIn("'x' is not a valid integer value", said)
         # OK gives the field back with its letter, and Orca says so.
         heard = len(reader.said())
         d.key(RETURN)
         wait_for(lambda: d.report() is None, what="the report to close")
         reader.wait_to_say("Asteroid speed text", since=heard)
-        self.assertIn("x selected.", reader.said()[heard:])
+        self.assertIn("x selected", reader.said()[heard:])
 
 
 if __name__ == "__main__":
