@@ -339,9 +339,15 @@ class ScreenReader:
     def wait_to_say(self, start, since=0, seconds=30):
         """Waits until Orca has said something beginning with start (in the form of heard), as
         its utterance number since or a later one."""
-        start = self.heard([start])[0]
-        wait_for(lambda: any(s.startswith(start) for s in self.said()[since:]), seconds,
+        wait_for(lambda: self.begins(self.said()[since:], start), seconds,
                  what=f"Orca to say {start!r} (it said {self.said()[since:]})")
+
+    @classmethod
+    def begins(cls, heard, start):
+        """Whether an utterance of heard (in the form of heard) begins with start, given in
+        either Orca's words."""
+        start = cls.heard([start])[0]
+        return any(said.startswith(start) for said in heard)
 
     def stop(self):
         """Ends Orca and returns all it said, utterance by utterance as said() does. Orca acts

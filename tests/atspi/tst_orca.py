@@ -13,6 +13,30 @@ KRELLUM = None
 TAB, SPACE, RETURN = 0xff09, 0x20, 0xff0d
 
 
+class BothOrcasHeardAlike(unittest.TestCase):
+    """What Orca 43 and Orca 48 said in the same places, brought to one form; and what one of
+    them would say with a name, a role or the score missing, which must not match."""
+
+    def test_one_form(self):
+        heard = ScreenReader.heard
+        for older, newer in (
+                (["Start push button."], ["Start button."]),
+                (["Krellum frame."], ["Krellum frame"]),
+                (["notification Game over. Score: 13."], ["notification", "Game over. Score: 13"]),
+                (["alert Krellum.", "OK push button."], ["alert Krellum.", "OK button."])):
+            with self.subTest(said=older):
+                self.assertEqual(heard(older), heard(newer))
+                self.assertTrue(ScreenReader.begins(heard(newer), older[-1]))
+        for said, expected in (
+                (["Start."], "Start button"),
+                (["button."], "Start button"),
+                (["notification", "Game over."], "notification Game over. Score: 13"),
+                (["Game over. Score: 13"], "notification Game over. Score: 13"),
+                (["notification Game over. Score: 1"], "notification Game over. Score: 13")):
+            with self.subTest(said=said):
+                self.assertFalse(ScreenReader.begins(heard(said), expected))
+
+
 class ScreenReaderHears(unittest.TestCase):
     def start(self):
         """The game under a window manager, and Orca once it has read where the focus is (it
@@ -85,4 +109,6 @@ class ScreenReaderHears(unittest.TestCase):
 if __name__ == "__main__":
     session.on_private_bus(sys.argv)
     KRELLUM = sys.argv.pop(1)
-    unittest.main(verbosity=2, warnings="ignore")
+    result = unittest.main(verbosity=2, warnings="ignore", exit=False).result
+    # A test is skipped only where Orca cannot be kept apart from another: ctest is told so.
+    sys.exit(1 if not result.wasSuccessful() else 77 if result.skipped else 0)
