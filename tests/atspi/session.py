@@ -14,6 +14,7 @@ import tempfile
 import threading
 import time
 import tty
+import unittest
 import warnings
 
 import gi
@@ -43,10 +44,23 @@ def on_private_bus(argv):
                       ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache")):
         env[name] = os.path.join(home, sub)
         os.makedirs(env[name], mode=0o700)
+    # Orca will not start while another Orca of the same user runs anywhere on the machine (it
+    # asks pgrep), and a screen reader user's own Orca, or the test of another clone, may be
+    # one. So the session gets process numbers of its own, where pgrep sees the session's
+    # processes alone; a normal user makes them in a user namespace of their own, their user id
+    # mapped to itself (the buses and the X server check it). Where the system refuses that,
+    # the session runs without, and the screen reader test says why it cannot run.
+    apart = ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc"]
+    if os.getuid() != 0:
+        apart.insert(1, "--map-current-user")
+    if subprocess.run(apart + ["true"], env=env, stderr=subprocess.DEVNULL).returncode == 0:
+        env["KRELLUM_OWN_PROCESSES"] = "1"
+    else:
+        apart = []
     # The session runs in a process group of its own: whatever it started (the bus and its
     # services, the game, the screen reader) ends with it, also when a time limit ends this
-    # script.
-    inside = subprocess.Popen(["dbus-run-session", "--", sys.executable] + argv, env=env,
+    # script; in its own process numbers, all of it ends with the first of them.
+    inside = subprocess.Popen(apart + ["dbus-run-session", "--", sys.executable] + argv, env=env,
                               start_new_session=True)
 
     def end_session(*_):
@@ -148,26 +162,28 @@ class Desktop:
         return found
 
     def find(self, role, name=None, root=None):
+        """The first object of that role (an Atspi.Role: its name differs from one at-spi to
+        the next, "push button" becoming "button") and name, or of that role alone."""
         for o in self.objects(root):
-            if o.get_role_name() == role and (name is None or o.get_name() == name):
+            if o.get_role() == role and (name is None or o.get_name() == name):
                 return o
-        raise AssertionError(f"no {role} named {name!r}")
+        raise AssertionError(f"no {role.value_nick} named {name!r}")
 
     def field(self, name):
-        return self.find("text", name)
+        return self.find(Atspi.Role.TEXT, name)
 
     def text(self, name_or_object):
         o = self.field(name_or_object) if isinstance(name_or_object, str) else name_or_object
         return Atspi.Text.get_text(o, 0, -1)
 
     def memo(self):
-        return [o for o in self.objects() if o.get_role_name() == "text" and o.get_name() == ""][0]
+        return [o for o in self.objects() if o.get_role() == Atspi.Role.TEXT and o.get_name() == ""][0]
 
     def report(self):
         """The error report's window, or None."""
         for i in range(self.app.get_child_count()):
             window = self.app.get_child_at_index(i)
-            if window is not None and window.get_role_name() in ("alert", "dialog"):
+            if window is not None and window.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
                 return window
         return None
 
@@ -210,29 +226,26 @@ class Desktop:
 
 
 class ScreenReader:
-    """Orca on the private desktop, what it says read from its debug log as it says it. Orca
-    refuses to start while another Orca of the same user runs, so the screen reader tests of one
-    machine take turns; any other Orca of the user is named in the failure."""
+    """Orca on the private desktop, what it says read from its debug log as it says it, in one
+    form whichever Orca said it (see heard). Orca refuses to start while another Orca of the same
+    user runs: in the session's own process numbers there is none but a test's own left
+    running, a fault; without them the screen reader tests of one machine take turns, and
+    another Orca of the user (a screen reader's) skips the test, as it is never stopped."""
 
     SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\}|None)?\s*$")
 
     def __init__(self):
-        # Orca's rule holds for the whole machine, whatever TMPDIR a test run has: the turn is
-        # a name in the abstract socket namespace, held while this process has it bound and
-        # leaving no file behind.
-        self._turn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        deadline = time.monotonic() + 300
-        while True:
-            try:
-                self._turn.bind(f"\0krellum-orca-{os.getuid()}")
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise AssertionError("another screen reader test held its turn for 300 s")
-                time.sleep(0.1)
+        self._turn = None
+        if not os.environ.get("KRELLUM_OWN_PROCESSES"):
+            self._take_turn()
         others = self.other_orcas()
+        if others and self._turn:
+            self._turn.close()
+            raise unittest.SkipTest(f"another Orca of this user runs (pid {others}), and this "
+                                    "system gives the test no process numbers of its own")
         if others:
-            raise AssertionError(f"another Orca of this user runs (pid {others}): Orca would not start")
+            raise AssertionError(f"another Orca of this session runs (pid {others}): Orca would not "
+                                 "start")
         # The debug log is a terminal: Python writes a file in blocks but a terminal line by
         # line, so each utterance can be read as soon as Orca has said it. The log is also kept
         # whole in the private home.
@@ -247,6 +260,21 @@ class ScreenReader:
         self._reader = threading.Thread(target=self._read, args=(terminal,), daemon=True)
         self._reader.start()
         wait_for(lambda: application("orca"), what="Orca on the accessibility bus")
+
+    def _take_turn(self):
+        # Seen from outside the session's own process numbers, Orca's rule holds for the whole
+        # machine, whatever TMPDIR a test run has: the turn is a name in the abstract socket
+        # namespace, held while this process has it bound and leaving no file behind.
+        self._turn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        deadline = time.monotonic() + 300
+        while True:
+            try:
+                self._turn.bind(f"\0krellum-orca-{os.getuid()}")
+                return
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise AssertionError("another screen reader test held its turn for 300 s")
+                time.sleep(0.1)
 
     def _read(self, terminal):
         pending = b""
@@ -281,20 +309,49 @@ class ScreenReader:
                 found.append(int(pid))
         return found
 
+    # Orca 43 and 48 say the same in other words: a push button's role is "push button" to 43
+    # and "button" to 48; an utterance may close with a full stop or not; and 48 says a
+    # notification's role and its text as two utterances, 43 as one.
+    ROLE_WORDS = {"push button": "button"}
+    SAID_APART = ("notification",)
+
+    @classmethod
+    def heard(cls, utterances):
+        """The utterances in one form, whichever Orca said them: the newer role words, no
+        closing full stop, and a role said alone joined to the utterance after it. Nothing said
+        is dropped, so a name, a role or a score left unsaid stays missing."""
+        heard = []
+        for said in utterances:
+            for old, new in cls.ROLE_WORDS.items():
+                said = re.sub(rf"\b{old}\b", new, said)
+            said = said.strip().removesuffix(".")
+            if heard and heard[-1] in cls.SAID_APART:
+                heard[-1] += " " + said
+            else:
+                heard.append(said)
+        return heard
+
     def said(self):
-        """What Orca has said so far, utterance by utterance."""
+        """What Orca has said so far, utterance by utterance, in the one form of heard."""
         with self._lock:
-            return list(self._said)
+            return self.heard(self._said)
 
     def wait_to_say(self, start, since=0, seconds=30):
-        """Waits until Orca has said something beginning with start, as its utterance number
-        since or a later one."""
-        wait_for(lambda: any(s.startswith(start) for s in self.said()[since:]), seconds,
+        """Waits until Orca has said something beginning with start (in the form of heard), as
+        its utterance number since or a later one."""
+        wait_for(lambda: self.begins(self.said()[since:], start), seconds,
                  what=f"Orca to say {start!r} (it said {self.said()[since:]})")
 
+    @classmethod
+    def begins(cls, heard, start):
+        """Whether an utterance of heard (in the form of heard) begins with start, given in
+        either Orca's words."""
+        start = cls.heard([start])[0]
+        return any(said.startswith(start) for said in heard)
+
     def stop(self):
-        """Ends Orca and returns all it said, utterance by utterance. Orca acts on SIGTERM from
-        its main loop, which a key press wakes when it sleeps."""
+        """Ends Orca and returns all it said, utterance by utterance as said() does. Orca acts
+        on SIGTERM from its main loop, which a key press wakes when it sleeps."""
         self.orca.send_signal(signal.SIGTERM)
         try:
             self.orca.wait(timeout=2)
@@ -315,4 +372,5 @@ class ScreenReader:
             self.orca.kill()
             self.orca.wait()
         self._close_terminal()
-        self._turn.close()
+        if self._turn:
+            self._turn.close()

@@ -34,7 +34,7 @@ class AccessiblePlay(unittest.TestCase):
         # The counters are labelled by the captions before them, and the captions name them.
         for field, caption in (("Time", "Time:"), ("Hits", "Hits:"), ("Faults", "Faults:")):
             with self.subTest(field=field):
-                label = d.find("label", caption)
+                label = d.find(Atspi.Role.LABEL, caption)
                 by = {r.get_relation_type(): r.get_target(0) for r in d.field(field).get_relation_set()}
                 of = {r.get_relation_type(): r.get_target(0) for r in label.get_relation_set()}
                 self.assertEqual(by[Atspi.RelationType.LABELLED_BY].get_name(), caption)
@@ -44,7 +44,7 @@ class AccessiblePlay(unittest.TestCase):
         self.assertIn("Max 5 Hits.!!", d.text(d.memo()))
         for name in ("Asteroid", "Planet"):
             with self.subTest(object=name):
-                self.assertIn("press", [a.lower() for a in d.actions(d.find("image", name))])
+                self.assertIn("press", [a.lower() for a in d.actions(d.find(Atspi.Role.IMAGE, name))])
 
     def test_disabled_boxes_take_no_text(self):
         d = self.d
@@ -103,8 +103,8 @@ class AccessiblePlay(unittest.TestCase):
 
     def test_commands_refused_while_report_open(self):
         d = self.d
-        start, asteroid = d.find("push button", "Start"), d.find("image", "Asteroid")
-        new = d.find("menu item", "New")
+        start, asteroid = d.find(Atspi.Role.PUSH_BUTTON, "Start"), d.find(Atspi.Role.IMAGE, "Asteroid")
+        new = d.find(Atspi.Role.MENU_ITEM, "New")
         Atspi.EditableText.set_text_contents(d.field("Spare field"), "7")
         report = self.open_report("Planet speed")
         self.assertIn("'x' is not a valid integer value.", [o.get_name() for o in d.objects(report)])
@@ -120,7 +120,7 @@ class AccessiblePlay(unittest.TestCase):
         self.assertEqual(d.text("Spare field"), "7")
         # ... and the report's own button is not: OK closes it, Start has the focus again, and
         # Start then plays.
-        d.press(d.find("push button", "OK", report))
+        d.press(d.find(Atspi.Role.PUSH_BUTTON, "OK", report))
         wait_for(lambda: d.report() is None, what="the report to close")
         wait_for(lambda: d.focused(start), what="the focus back on Start")
         self.assertFalse(d.focused(d.field("Spare field")))
@@ -135,7 +135,7 @@ class AccessiblePlay(unittest.TestCase):
         pump(0.3)
         self.assertEqual(d.text("Hits"), "0")
         self.assertTrue(d.showing(asteroid))
-        d.press(d.find("push button", "OK", d.report()))
+        d.press(d.find(Atspi.Role.PUSH_BUTTON, "OK", d.report()))
         wait_for(lambda: d.report() is None, what="the report to close")
         Atspi.EditableText.set_text_contents(d.field("Asteroid speed"), "8")
         d.press(asteroid)
@@ -153,8 +153,8 @@ class AccessiblePlay(unittest.TestCase):
         listener.register("object:state-changed:showing")
         self.addCleanup(listener.deregister, "object:state-changed:showing")
 
-        start, asteroid, planet = (d.find("push button", "Start"), d.find("image", "Asteroid"),
-                                   d.find("image", "Planet"))
+        start = d.find(Atspi.Role.PUSH_BUTTON, "Start")
+        asteroid, planet = d.find(Atspi.Role.IMAGE, "Asteroid"), d.find(Atspi.Role.IMAGE, "Planet")
         # A hidden object refuses the press, as it takes no click.
         d.press(asteroid)
         self.assertEqual(d.text("Hits"), "0")
@@ -167,15 +167,16 @@ class AccessiblePlay(unittest.TestCase):
             self.assertEqual(d.text("Hits"), str(hits))
         # Left alone, the objects land until the fifth fault ends the game.
         # The first label is the score line.
-        wait_for(lambda: d.find("label").get_name() != "Score: 0", seconds=90, what="the game's end")
-        score = d.find("label").get_name()
+        wait_for(lambda: d.find(Atspi.Role.LABEL).get_name() != "Score: 0", seconds=90,
+                 what="the game's end")
+        score = d.find(Atspi.Role.LABEL).get_name()
         seconds = int(d.text("Time"))
         self.assertEqual(score, f"Score: {seconds + 2 * 3}")
         self.assertGreaterEqual(int(d.text("Faults")), 5)
         wait_for(lambda: heard, what="the announcement of the game's end")
         self.assertEqual(heard, [f"Game over. {score}"])
         # Exit by its action ends the program cleanly.
-        d.press(d.find("menu item", "Exit"))
+        d.press(d.find(Atspi.Role.MENU_ITEM, "Exit"))
         self.assertEqual(d.game.wait(timeout=30), 0)
 
 
