@@ -26,8 +26,8 @@ command -v unshare >/dev/null || cannot "unshare (util-linux) is missing"
 unshare --mount --pid --fork true 2>/dev/null || cannot "no new mount and process namespaces may be made"
 if ! command -v debootstrap >/dev/null; then
     echo "fresh-root: installing debootstrap"
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-        debootstrap >/dev/null 2>&1 || cannot "debootstrap is missing and could not be installed"
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends debootstrap; } >/dev/null 2>&1 || cannot "debootstrap is missing and could not be installed"
 fi
 [ -e "/usr/share/debootstrap/scripts/$release" ] || cannot "this debootstrap does not know the release $release"
 
