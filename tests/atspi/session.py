@@ -330,7 +330,7 @@ class ScreenReader:
         heard = []
         for said in utterances:
             for old, new in cls.ROLE_WORDS.items():
-                said = re.sub(rf"\b{old}\b", new, said)
+                said = re.sub(rf"\b{re.escape(old)}\b", new, said)
             said = said.strip().removesuffix(".")
             if heard and heard[-1] in cls.SAID_APART:
                 heard[-1] += " " + said
