@@ -48,14 +48,20 @@ def on_private_bus(argv):
     # asks pgrep), and a screen reader user's own Orca, or the test of another clone, may be
     # one. So the session gets process numbers of its own, where pgrep sees the session's
     # processes alone; a normal user makes them in a user namespace of their own, their user id
-    # mapped to itself (the buses and the X server check it). Where the system refuses that,
-    # the session runs without, and the screen reader test says why it cannot run.
-    apart = ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc"]
+    # mapped to itself (the buses and the X server check it). Its own /proc is all it mounts,
+    # and unshare makes that mount private first, so the other mounts are left as they are: in
+    # a chroot, whose root is no mount, they cannot be made private. Where the system refuses
+    # all this, the session runs without, and the screen reader test says why.
+    apart = ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "--propagation", "unchanged"]
     if os.getuid() != 0:
         apart.insert(1, "--map-current-user")
-    if subprocess.run(apart + ["true"], env=env, stderr=subprocess.DEVNULL).returncode == 0:
+    tried = subprocess.run(apart + ["true"], env=env, stderr=subprocess.PIPE, text=True)
+    if tried.returncode == 0:
         env["KRELLUM_OWN_PROCESSES"] = "1"
     else:
+        env["KRELLUM_NO_OWN_PROCESSES"] = tried.stderr.strip() or f"unshare failed ({tried.returncode})"
+        print(f"no process numbers of the session's own ({env['KRELLUM_NO_OWN_PROCESSES']}): the "
+              "screen reader tests of this user take turns", file=sys.stderr)
         apart = []
     # The session runs in a process group of its own: whatever it started (the bus and its
     # services, the game, the screen reader) ends with it, also when a time limit ends this
@@ -242,7 +248,8 @@ class ScreenReader:
         if others and self._turn:
             self._turn.close()
             raise unittest.SkipTest(f"another Orca of this user runs (pid {others}), and this "
-                                    "system gives the test no process numbers of its own")
+                                    "system gives the test no process numbers of its own ("
+                                    + os.environ.get("KRELLUM_NO_OWN_PROCESSES", "") + ")")
         if others:
             raise AssertionError(f"another Orca of this session runs (pid {others}): Orca would not "
                                  "start")
@@ -323,7 +330,7 @@ class ScreenReader:
         heard = []
         for said in utterances:
             for old, new in cls.ROLE_WORDS.items():
-                said = re.sub(rf"\b{old}\b", new, said)
+                said = re.sub(rf"\b{re.escape(old)}\b", new, said)
             said = said.strip().removesuffix(".")
             if heard and heard[-1] in cls.SAID_APART:
                 heard[-1] += " " + said
