@@ -148,10 +148,9 @@ void TLabel::drawOnBaseline(QPainter& painter, const QWidget& client, const QRec
     // The caption's line is centred in its box by the font's own metrics, its baseline on the
     // nearest whole pixel. Qt sets a line by its engine's ascent, which FreeType releases round
     // otherwise, so the line is moved by the difference and set from the top.
-    const int baseline = box.top() + classicLineMetrics(font).baseline(box.height());
-    const qreal qtAscent = QFontMetricsF(font, &client).ascent();
+    const int baseline = classicLineMetrics(font).baseline(box.height());
     painter.save();
-    painter.translate(0, baseline - box.top() - qtAscent);
+    painter.translate(0, baseline - QFontMetricsF(font, &client).ascent());
     painter.setFont(font);
     client.style()->drawItemText(&painter, box, (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop,
                                  client.palette(), Enabled(), text, QPalette::WindowText);
